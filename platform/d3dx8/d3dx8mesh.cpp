@@ -74,7 +74,7 @@ HRESULT D3DXCreateBuffer(DWORD numBytes, ID3DXBuffer **ppBuffer) {
 
 CMemoryMesh *CMemoryMesh::Create(DWORD numFaces, DWORD numVertices, DWORD options, DWORD fvf, IDirect3DDevice8 *pDevice) {
     const UINT stride = D3DXGetFVFVertexSize(fvf);
-    if (stride == 0 || numFaces == 0 || numVertices == 0) return nullptr;
+    if (stride == 0 || numVertices == 0) return nullptr;  // no faces: a point set, never drawn
     if (!(options & D3DXMESH_32BIT) && numVertices > 0x10000) return nullptr;
     if (numFaces > (1u << 28) || numVertices > (1u << 28)) return nullptr;
     CMemoryMesh *m = new (std::nothrow) CMemoryMesh();
