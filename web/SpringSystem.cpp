@@ -22,24 +22,32 @@ void CSpringSystem::ComputeForces(float /*dt*/) {
         if (m_bDamping) n.m_vForce += n.m_vVel * -m_fDamping;
     }
 
+    // The link pass is the hot loop of the frame: locals instead of members (node stores could
+    // alias them), and selects instead of branches where the outcome varies from link to link.
     WebNode *const nodes = m_Nodes.data();
+    const D3DXVECTOR3 pullForce = m_vPull;
+    constexpr unsigned kSpringTypes = (1u << LINK_DROP) | (1u << LINK_SILK);
     for (const WebLink &link : m_Links) {
-        if (link.m_iType != LINK_DROP && link.m_iType != LINK_SILK) continue;
+        const unsigned type = static_cast<unsigned>(link.m_iType);
+        if (type >= 32u || !((kSpringTypes >> type) & 1u)) continue;
         WebNode &a = nodes[link.m_iA];
         WebNode &b = nodes[link.m_iB];
-        if (link.m_iType == LINK_DROP) {
-            a.m_vForce += m_vPull * a.m_fMass;
-            b.m_vForce += m_vPull * b.m_fMass;
-        }
+        // Drop links pull both ends down; for silk the pull is a signed zero, which changes nothing.
+        const float pull = type == LINK_DROP ? 1.0f : 0.0f;
         const D3DXVECTOR3 d = b.m_vPos - a.m_vPos;
         const float len = VectorLength(d);
-        if (!(len > 0.0f)) continue;
-        float s = (len - link.m_fRest) * link.m_fStiffness / 2.0f;
-        if (s < 0.0f) s = s / 4.0f;  // a compressed link pushes with a quarter of the pull
-        const float g = link.m_fDamping * DotProduct(b.m_vVel - a.m_vVel, d) / len;
-        const D3DXVECTOR3 f = (d / len) * (s + g);
-        a.m_vForce += f;
-        b.m_vForce -= f;
+        D3DXVECTOR3 f(0.0f, 0.0f, 0.0f);  // spring and damping on A (B gets the opposite)
+        if (len > 0.0f) {
+            const float stretch = (len - link.m_fRest) * link.m_fStiffness / 2.0f;
+            // A compressed link pushes with a quarter of the pull (x 0.25 is exactly / 4).
+            const float s = stretch * (0.625f + std::copysign(0.375f, stretch));
+            const float inv = 1.0f / len;
+            const float g = link.m_fDamping * DotProduct(b.m_vVel - a.m_vVel, d) * inv;
+            f = (d * inv) * (s + g);
+        }
+        // One update per end: each node's force is a chain of loads and stores through the pass.
+        a.m_vForce += pullForce * (a.m_fMass * pull) + f;
+        b.m_vForce += pullForce * (b.m_fMass * pull) - f;
     }
 
     for (const WebAttachment &att : m_Attachments) {

@@ -16,16 +16,17 @@ enum LinkType {
 };
 
 struct WebNode {
+    // What the force pass reads and writes comes first, in one run of 44 bytes.
     D3DXVECTOR3 m_vPos;
-    D3DXVECTOR3 m_vOrient;  // unit direction carried by the node (a normal for leaves and drops)
     D3DXVECTOR3 m_vVel;
     D3DXVECTOR3 m_vForce;   // accumulated in the current step
     float m_fMass;          // multiplies the force in the integration (not a divisor)
     int m_bFixed;           // non-zero: the node never moves
+    D3DXVECTOR3 m_vOrient;  // unit direction carried by the node (a normal for leaves and drops)
     std::vector<int> m_Links;  // incident links, rebuilt by CCobweb::RebuildAdjacency
 
     WebNode(const D3DXVECTOR3 &pos, float mass, int fixed)
-        : m_vPos(pos), m_vOrient(0, 0, 0), m_vVel(0, 0, 0), m_vForce(0, 0, 0), m_fMass(mass), m_bFixed(fixed) {}
+        : m_vPos(pos), m_vVel(0, 0, 0), m_vForce(0, 0, 0), m_fMass(mass), m_bFixed(fixed), m_vOrient(0, 0, 0) {}
 };
 
 struct WebLink {
