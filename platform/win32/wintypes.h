@@ -67,8 +67,8 @@ ORMINDALE_DECLARE_HANDLE(HMENU);
 ORMINDALE_DECLARE_HANDLE(HRSRC);
 ORMINDALE_DECLARE_HANDLE(HGLOBAL);
 ORMINDALE_DECLARE_HANDLE(HKEY);
-ORMINDALE_DECLARE_HANDLE(HGDIOBJ);
 typedef HINSTANCE HMODULE;
+typedef void *HGDIOBJ;  // any GDI object: bitmaps and brushes convert to it
 typedef HKEY *PHKEY;
 
 typedef struct tagRECT { LONG left, top, right, bottom; } RECT, *LPRECT;

@@ -1,0 +1,40 @@
+// CScene: the container of the 3D scene and the one fixed order in which its objects are made,
+// loaded onto the device, stepped, drawn and released. Each step of a frame is one named line
+// in Update and Render; the owned objects take their places there as they are built.
+#pragma once
+#include "platform/win32/wintypes.h"
+
+#include <cstdint>
+
+struct IDirect3DDevice8;
+
+constexpr float SCENE_MAX_STEP = 0.08f;     // seconds: longest time step of one frame
+constexpr float SCENE_TIME_WRAP = 10000.0f;  // seconds: the scene time starts again after this
+
+class CScene {
+public:
+    CScene();
+    ~CScene();
+    CScene(const CScene &) = delete;
+    CScene &operator=(const CScene &) = delete;
+
+    HRESULT SeedRandom();  // seeds the program's generator with the time in seconds; 0
+    void EnableRays(int on) { m_bRaysOn = on; }
+    void SetBackground(const char *fileName);  // null keeps the name; at most 511 characters
+    HRESULT CreateDeviceResources(IDirect3DDevice8 *device);
+    void Update(float dt, int flag);
+    HRESULT ReleaseDeviceMeshes();
+    HRESULT ReleaseDeviceResources();
+
+    uint8_t m_bStarted = 0;  // first-start set-up done; never reset
+    char m_szBackground[512] = {};
+    int32_t m_bRaysOn;  // set by EnableRays before the first CreateDeviceResources
+    float m_fTime = 0;  // seconds; drives the leaf wind
+
+private:
+    void SetupFirstStart();
+};
+
+// The frame time the scene uses: above SCENE_MAX_STEP it is SCENE_MAX_STEP, and anything not at
+// least 0 (negative, not a number) is 0.
+float ClampSceneStep(float dt);
