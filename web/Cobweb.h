@@ -4,6 +4,7 @@
 // Positions are in the local space of the anchor frame; m_pWorld places them in the scene.
 #pragma once
 #include "web/SpringSystem.h"
+#include "web/ThreadMesh.h"
 
 #include <vector>
 
@@ -72,6 +73,27 @@ public:
                                D3DXVECTOR3 &point, int &threadIndex);
 
     void RebuildAdjacency();  // refills every node's incident-link list in link order
+
+    // Thread meshes and drawing (web/ThreadMesh.cpp).
+    ~CCobweb() override;  // releases the thread textures that remain
+    // Keeps the device and makes the radii and spiral textures; a texture missing from the
+    // archive leaves the threads untextured.
+    HRESULT CreateDeviceResources(IDirect3DDevice8 *pDevice);
+    HRESULT ReleaseDeviceResources();
+    void BuildMeshes();  // the three meshes from this frame's node positions
+    void BuildListMesh(const std::vector<WebThread> &list, std::vector<ThreadVertex> &vertices,
+                       std::vector<WORD> &indices, float halfWidth);
+    void BuildDraglineMesh(const WebThread &thread, std::vector<ThreadVertex> &vertices, std::vector<WORD> &indices,
+                           float halfWidth);
+    HRESULT Render();  // radii, frame and spiral at the anchor frame, alpha-blended by colour
+
+    ThreadMesh m_RadiiMesh, m_FrameMesh, m_SpiralMesh;
+    D3DMATERIAL8 m_RadiiMaterial = MakeThreadMaterial(0.92f, 0.92f, 0.95f, 0.7f);
+    D3DMATERIAL8 m_SpiralMaterial = MakeThreadMaterial(0.86f, 0.85f, 0.85f, 0.7f);
+    D3DMATERIAL8 m_FrameMaterial = MakeThreadMaterial(0.95f, 0.95f, 0.98f, 0.7f);
+    IDirect3DTexture8 *m_pRadiiTexture = nullptr;   // owned reference
+    IDirect3DTexture8 *m_pSpiralTexture = nullptr;  // owned reference
+    IDirect3DDevice8 *m_pDevice = nullptr;          // not owned: kept by CreateDeviceResources
 
     D3DXVECTOR3 m_vCentre{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 m_vNormal{0.0f, 0.0f, 0.0f};  // unit normal of the web's plane

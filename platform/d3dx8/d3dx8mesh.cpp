@@ -136,9 +136,7 @@ HRESULT CMemoryMesh::GetDevice(IDirect3DDevice8 **ppDevice) {
     if (!ppDevice) return D3DERR_INVALIDCALL;
     *ppDevice = m_pDevice;
     if (!m_pDevice) return D3DERR_INVALIDCALL;
-#if __has_include("platform/d3d8/d3d8.h")
     m_pDevice->AddRef();
-#endif
     return S_OK;
 }
 
@@ -364,7 +362,6 @@ HRESULT CMemoryMesh::CloneMeshFVF(DWORD options, DWORD fvf, IDirect3DDevice8 *pD
 }
 
 HRESULT CMemoryMesh::DrawSubset(DWORD attribId) {
-#if __has_include("platform/d3d8/d3d8.h")
     if (!m_pDevice) return D3DERR_INVALIDCALL;
     const D3DFORMAT format = (m_dwOptions & D3DXMESH_32BIT) ? D3DFMT_INDEX32 : D3DFMT_INDEX16;
     const UINT indexBytes = (m_dwOptions & D3DXMESH_32BIT) ? 4 : 2;
@@ -388,8 +385,4 @@ HRESULT CMemoryMesh::DrawSubset(DWORD attribId) {
     if (m_DrawScratch.empty()) return S_OK;
     return m_pDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, m_dwVertices, UINT(m_DrawScratch.size() / 3),
                                              m_DrawScratch.data(), D3DFMT_INDEX32, m_Vertices.data(), m_uStride);
-#else
-    (void)attribId;
-    return D3DERR_INVALIDCALL;
-#endif
 }

@@ -8,34 +8,7 @@
 // user-pointer draws, so a mesh survives device loss.
 #pragma once
 #include "platform/d3dx8/d3dx8math.h"
-#if __has_include("platform/d3d8/d3d8.h")
 #include "platform/d3d8/d3d8.h"
-#else
-// Until the device header is in the tree: the few device names the meshes need.
-struct IDirect3DDevice8;
-typedef struct _D3DMATERIAL8 {
-    D3DCOLORVALUE Diffuse, Ambient, Specular, Emissive;
-    float Power;
-} D3DMATERIAL8;
-#define D3DFVF_XYZ 0x002
-#define D3DFVF_XYZRHW 0x004
-#define D3DFVF_XYZB1 0x006
-#define D3DFVF_XYZB2 0x008
-#define D3DFVF_XYZB3 0x00a
-#define D3DFVF_XYZB4 0x00c
-#define D3DFVF_XYZB5 0x00e
-#define D3DFVF_POSITION_MASK 0x00e
-#define D3DFVF_NORMAL 0x010
-#define D3DFVF_PSIZE 0x020
-#define D3DFVF_DIFFUSE 0x040
-#define D3DFVF_SPECULAR 0x080
-#define D3DFVF_TEXCOUNT_MASK 0xf00
-#define D3DFVF_TEXCOUNT_SHIFT 8
-#define D3DFVF_TEX1 0x100
-#define D3DFVF_TEX2 0x200
-#define D3DLOCK_READONLY 0x00000010
-#define D3DERR_INVALIDCALL MAKE_HRESULT(1, 0x876, 2156)
-#endif
 
 struct IDirectXFileData;
 

@@ -186,9 +186,7 @@ HRESULT CSkinMesh::ConvertToBlendedMesh(DWORD options, const DWORD *pAdjacencyIn
     if ((src.GetOptions() & D3DXMESH_32BIT) || (options & D3DXMESH_32BIT) || newVerts > 0x10000) meshOptions |= D3DXMESH_32BIT;
     IDirect3DDevice8 *device = nullptr;
     if (SUCCEEDED(src.GetDevice(&device))) {
-#if __has_include("platform/d3d8/d3d8.h")
         device->Release();  // the mesh keeps its own pointer
-#endif
     }
     CMemoryMesh *out = CMemoryMesh::Create(faces, newVerts, meshOptions, fvf, device);
     if (!out) return E_OUTOFMEMORY;
