@@ -2,6 +2,7 @@
 #include "scene/Scene.h"
 
 #include "core/Random.h"
+#include "platform/d3d8/d3d8.h"
 
 #include <cstring>
 #include <ctime>
@@ -38,10 +39,52 @@ HRESULT CScene::CreateDeviceResources(IDirect3DDevice8 *device) {
 
 void CScene::SetupFirstStart() { m_bStarted = 1; }
 
+// One frame of the scene, in its fixed order: the web's physics step, the model objects (the
+// spider, then the ant, bug and ladybird groups), the drops, the thread meshes, the leaf wind
+// and the leaves, then the rays. Each object's call takes its line here when it is built.
 void CScene::Update(float dt, int) {
     dt = ClampSceneStep(dt);
     m_fTime += dt;
     if (m_fTime > SCENE_TIME_WRAP) m_fTime = 0;
+}
+
+// The render states every frame starts from.
+void CScene::SetFrameStates(IDirect3DDevice8 *device) {
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    device->SetRenderState(D3DRS_SPECULARMATERIALSOURCE, D3DMCS_MATERIAL);
+    device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+}
+
+// One frame's drawing, in its fixed order: the background (unlit, no depth test), the forest
+// (alpha-tested at 170), the model objects (opaque, lit, specular), the rays (additive), the
+// web threads and the drops. The world transform is kept and restored around it all.
+HRESULT CScene::Render(IDirect3DDevice8 *device) {
+    if (!device) return E_FAIL;
+    SetFrameStates(device);
+    D3DMATRIX world;
+    device->GetTransform(D3DTS_WORLD, &world);
+
+    device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+    // background
+
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    device->SetRenderState(D3DRS_ALPHAREF, 170);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    // forest
+
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    // model objects, in list order; then the rays when on, the web, the drops
+
+    device->SetTransform(D3DTS_WORLD, &world);
+    return 0;
 }
 
 HRESULT CScene::ReleaseDeviceMeshes() { return 0; }

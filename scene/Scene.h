@@ -23,6 +23,7 @@ public:
     void SetBackground(const char *fileName);  // null keeps the name; at most 511 characters
     HRESULT CreateDeviceResources(IDirect3DDevice8 *device);
     void Update(float dt, int flag);
+    HRESULT Render(IDirect3DDevice8 *device);  // between BeginScene and EndScene; 0
     HRESULT ReleaseDeviceMeshes();
     HRESULT ReleaseDeviceResources();
 
@@ -33,6 +34,7 @@ public:
 
 private:
     void SetupFirstStart();
+    void SetFrameStates(IDirect3DDevice8 *device);
 };
 
 // The frame time the scene uses: above SCENE_MAX_STEP it is SCENE_MAX_STEP, and anything not at
