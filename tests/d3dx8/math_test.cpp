@@ -123,4 +123,58 @@ TEST(D3DXMath, SlerpEndsAndMiddle) {
     EXPECT_NEAR(D3DXQuaternionDot(&out, &half), 1.0f, 1e-6f);
 }
 
+TEST(D3DXMath, QuaternionFromMatrixGivesTheSameRotationOnEveryBranch) {
+    const struct {
+        D3DXVECTOR3 axis;
+        float angle;
+    } cases[] = {{{0, 0, 1}, 0.3f}, {{1, 0, 0}, 2.5f}, {{0, 1, 0}, 3.14159265f}, {{0, 0, 1}, 3.14159265f},
+                 {{1, 2, 3}, 1.1f}, {{-1, 0.5f, 0.2f}, 2.9f}, {{1, 0, 0}, 3.14159265f}};
+    for (const auto &c : cases) {
+        D3DXMATRIX m, back;
+        D3DXMatrixRotationAxis(&m, &c.axis, c.angle);
+        D3DXQUATERNION q, expect;
+        D3DXQuaternionRotationMatrix(&q, &m);
+        D3DXQuaternionRotationAxis(&expect, &c.axis, c.angle);
+        EXPECT_NEAR(std::fabs(D3DXQuaternionDot(&q, &expect)), 1.0f, 1e-5f) << c.angle;  // up to sign
+        D3DXMatrixRotationQuaternion(&back, &q);
+        for (int i = 0; i < 16; ++i) EXPECT_NEAR((&back._11)[i], (&m._11)[i], 1e-5f) << c.angle << " element " << i;
+    }
+}
+
+TEST(D3DXMath, TransformCoordDividesByW) {
+    D3DXMATRIX m;
+    D3DXMatrixIdentity(&m);
+    m._44 = 2.0f;  // w = 2 for every point
+    m._14 = 1.0f;  // w += x
+    const struct {
+        D3DXVECTOR3 in, out;
+    } cases[] = {{{2, 4, 6}, {0.5f, 1, 1.5f}}, {{0, 4, 6}, {0, 2, 3}}};
+    for (const auto &c : cases) {
+        D3DXVECTOR3 out;
+        D3DXVec3TransformCoord(&out, &c.in, &m);
+        ExpectNear(out, c.out);
+    }
+}
+
+TEST(D3DXMath, RotationXTurnsYTowardsZ) {
+    D3DXMATRIX m;
+    D3DXMatrixRotationX(&m, 0.5f);
+    const D3DXVECTOR3 y(0, 1, 0);
+    D3DXVECTOR3 out;
+    D3DXVec3TransformCoord(&out, &y, &m);
+    ExpectNear(out, D3DXVECTOR3(0, std::cos(0.5f), std::sin(0.5f)));
+}
+
+TEST(D3DXMath, PlaneIntersectLineNullWithoutASingleCrossing) {
+    const D3DXVECTOR3 a(0, 0, 1), b(1, 0, 1), c(0, 1, 1), d(2, 0, 1);
+    D3DXPLANE plane, flat;
+    D3DXPlaneFromPoints(&plane, &a, &b, &c);
+    D3DXPlaneFromPoints(&flat, &a, &b, &d);  // three points on one line: no plane
+    const D3DXVECTOR3 p(0.5f, 0.5f, 3), below(0.5f, 0.5f, -3);
+    D3DXVECTOR3 out(7, 7, 7);
+    EXPECT_EQ(D3DXPlaneIntersectLine(&out, &plane, &p, &p), nullptr);  // zero-length segment
+    EXPECT_EQ(D3DXPlaneIntersectLine(&out, &flat, &p, &below), nullptr);
+    ExpectNear(out, D3DXVECTOR3(7, 7, 7), 0);  // left as it was
+}
+
 }  // namespace
