@@ -6,10 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "platform/d3d8/d3d8_local.h"
-
-// The shell's window table; weak so that the stand-in also links where no shell is built.
-struct SDL_Window;
-SDL_Window *Win32SdlWindow(HWND hWnd) __attribute__((weak));
+#include "platform/win32/sdl_bridge.h"
 
 namespace d3d8impl {
 namespace {
@@ -128,7 +125,7 @@ void Device8::ResolvePresent(D3DPRESENT_PARAMETERS &pp) {
 
 HRESULT Device8::Init(const D3DPRESENT_PARAMETERS &ppIn) {
     const HWND hwnd = ppIn.hDeviceWindow ? ppIn.hDeviceWindow : m_hFocusWindow;
-    SDL_Window *saver = hwnd && Win32SdlWindow ? Win32SdlWindow(hwnd) : nullptr;
+    SDL_Window *saver = hwnd ? Win32SdlWindow(hwnd) : nullptr;
     if (saver && (SDL_GetWindowFlags(saver) & SDL_WINDOW_OPENGL)) m_WindowId = SDL_GetWindowID(saver);
     m_Present = ppIn;
     ResolvePresent(m_Present);
