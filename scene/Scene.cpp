@@ -2,6 +2,7 @@
 #include "scene/Scene.h"
 
 #include "core/Random.h"
+#include "scene/ModelObject.h"
 #include "platform/d3d8/d3d8.h"
 
 #include <cstring>
@@ -31,10 +32,19 @@ void CScene::SetBackground(const char *fileName) {
     m_szBackground[sizeof m_szBackground - 1] = 0;
 }
 
+// Loads everything onto the device in the scene's order; the first failure is returned at once
+// and what was made before it stays for the release operations.
 HRESULT CScene::CreateDeviceResources(IDirect3DDevice8 *device) {
     if (!device) return E_FAIL;
+    // background, rays, forest, drops, web and its outline come first
+    HRESULT hr = 0;
+    for (CModelObject *object : m_ModelObjects) {
+        hr = object->CreateDeviceResources(device);
+        if (FAILED(hr)) return hr;
+    }
+    // paths, leaves, branches, then the objects' sizes from the forest's radius
     if (!m_bStarted) SetupFirstStart();
-    return 0;
+    return hr;
 }
 
 void CScene::SetupFirstStart() { m_bStarted = 1; }
@@ -46,6 +56,9 @@ void CScene::Update(float dt, int) {
     dt = ClampSceneStep(dt);
     m_fTime += dt;
     if (m_fTime > SCENE_TIME_WRAP) m_fTime = 0;
+    // web physics step
+    for (CModelObject *object : m_ModelObjects) object->Update(dt);
+    // drops, thread meshes, leaf wind and leaves, rays when on
 }
 
 // The render states every frame starts from.
@@ -81,12 +94,22 @@ HRESULT CScene::Render(IDirect3DDevice8 *device) {
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
     device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
-    // model objects, in list order; then the rays when on, the web, the drops
+    for (CModelObject *object : m_ModelObjects) object->Render();
+    // the rays when on, the web, the drops
 
     device->SetTransform(D3DTS_WORLD, &world);
     return 0;
 }
 
-HRESULT CScene::ReleaseDeviceMeshes() { return 0; }
+HRESULT CScene::ReleaseDeviceMeshes() {
+    HRESULT hr = 0;  // the forest's meshes go first
+    for (CModelObject *object : m_ModelObjects) hr = object->ReleaseDeviceMeshes();
+    return hr;
+}
 
-HRESULT CScene::ReleaseDeviceResources() { return 0; }
+// Every step runs whatever the others return.
+HRESULT CScene::ReleaseDeviceResources() {
+    HRESULT hr = 0;  // background, rays, forest, web and drops go first
+    for (CModelObject *object : m_ModelObjects) hr = object->ReleaseDeviceResources();
+    return hr;
+}

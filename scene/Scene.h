@@ -5,8 +5,10 @@
 #include "platform/win32/wintypes.h"
 
 #include <cstdint>
+#include <vector>
 
 struct IDirect3DDevice8;
+class CModelObject;
 
 constexpr float SCENE_MAX_STEP = 0.08f;     // seconds: longest time step of one frame
 constexpr float SCENE_TIME_WRAP = 10000.0f;  // seconds: the scene time starts again after this
@@ -31,6 +33,10 @@ public:
     char m_szBackground[512] = {};
     int32_t m_bRaysOn;  // set by EnableRays before the first CreateDeviceResources
     float m_fTime = 0;  // seconds; drives the leaf wind
+    // The model objects in the one order of loading, stepping, drawing and release: the
+    // spider, then the ant, bug and ladybird groups. Not owning: the scene owns each object
+    // through its own member.
+    std::vector<CModelObject *> m_ModelObjects;
 
 private:
     void SetupFirstStart();
