@@ -42,6 +42,35 @@ TEST(SpringSystem, SpringForceByTypeAndStretch) {
     }
 }
 
+TEST(SpringSystem, ManyLinksEachGetTheirOwnForce) {
+    // Links of many stretches, directions and damping side by side, each on its own pair of
+    // fixed nodes: every pair must carry exactly its own link's force, whatever its neighbours.
+    CSpringSystem s;
+    struct Want { D3DXVECTOR3 onA; };
+    std::vector<Want> want;
+    for (int i = 0; i < 23; ++i) {
+        const float len = 0.5f + 0.25f * i;  // rest 2: compressed below i = 6, stretched above
+        const D3DXVECTOR3 dir = UnitVector(D3DXVECTOR3(1.0f, 0.1f * i, i % 3 == 0 ? -1.0f : 0.5f));
+        const D3DXVECTOR3 a(static_cast<float>(i), 0, 0);
+        s.m_Nodes.emplace_back(a, 1.0f, 1);
+        s.m_Nodes.emplace_back(a + dir * len, 1.0f, 1);
+        s.m_Nodes.back().m_vVel = dir * (0.1f * i);  // B moves apart: damping adds to the pull
+        const int type = i % 5 == 4 ? LINK_FRAME : (i % 4 == 1 ? LINK_DROP : LINK_SILK);
+        const float k = 10.0f + i, damping = 0.5f;
+        s.m_Links.emplace_back(2 * i, 2 * i + 1, 2.0f, k, damping, type);
+        const float x = len - 2.0f;
+        const float spring = x > 0 ? k * x / 2 : k * x / 8;
+        D3DXVECTOR3 f = type == LINK_FRAME ? D3DXVECTOR3(0, 0, 0) : dir * (spring + damping * 0.1f * i);
+        if (type == LINK_DROP) f += D3DXVECTOR3(0, 0, -25);
+        want.push_back({f});
+    }
+    s.ComputeForces(0.02f);
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        ExpectVec(s.m_Nodes[2 * i].m_vForce, want[i].onA, 1e-4f);
+    }
+}
+
 TEST(SpringSystem, DampingAlongTheLink) {
     CSpringSystem s;
     s.m_bGravity = s.m_bDamping = s.m_bWind = 0;
