@@ -4,6 +4,7 @@
 #include "core/Random.h"
 #include "scene/ModelObject.h"
 #include "platform/d3d8/d3d8.h"
+#include "web/Cobweb.h"
 
 #include <cstring>
 #include <ctime>
@@ -13,7 +14,7 @@ float ClampSceneStep(float dt) {
     return dt > SCENE_MAX_STEP ? SCENE_MAX_STEP : dt;
 }
 
-CScene::CScene() {
+CScene::CScene() : m_pCobweb(std::make_unique<CCobweb>()) {
     m_bStarted = 0;
     m_fTime = 0;
     m_szBackground[0] = 0;
@@ -56,7 +57,7 @@ void CScene::Update(float dt, int) {
     dt = ClampSceneStep(dt);
     m_fTime += dt;
     if (m_fTime > SCENE_TIME_WRAP) m_fTime = 0;
-    // web physics step
+    m_pCobweb->Update(dt);
     for (CModelObject *object : m_ModelObjects) object->Update(dt);
     // drops, thread meshes, leaf wind and leaves, rays when on
 }

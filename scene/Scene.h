@@ -5,9 +5,11 @@
 #include "platform/win32/wintypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct IDirect3DDevice8;
+class CCobweb;
 class CModelObject;
 
 constexpr float SCENE_MAX_STEP = 0.08f;     // seconds: longest time step of one frame
@@ -32,6 +34,7 @@ public:
     uint8_t m_bStarted = 0;  // first-start set-up done; never reset
     char m_szBackground[512] = {};
     int32_t m_bRaysOn;  // set by EnableRays before the first CreateDeviceResources
+    std::unique_ptr<CCobweb> m_pCobweb;  // the web's spring-mass world; stepped first in a frame
     float m_fTime = 0;  // seconds; drives the leaf wind
     // The model objects in the one order of loading, stepping, drawing and release: the
     // spider, then the ant, bug and ladybird groups. Not owning: the scene owns each object

@@ -4,6 +4,7 @@
 
 #include "core/Geometry.h"
 #include "platform/d3dx8/d3dx8mesh.h"
+#include "scene/AnimatedModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -268,6 +269,12 @@ bool CCobweb::InitFromModel(const D3DXMATRIX *pWorld, ID3DXMesh *pMesh) {
     m_vNormal = ComputeNormal(m_Frame, m_vCentre);
     OrientFrameNodes(m_Frame);
     return true;
+}
+
+bool CCobweb::InitFromModel(ModelFrame *pFrame) {
+    if (!pFrame) return InitFromModel(nullptr, nullptr);
+    ID3DXMesh *pMesh = pFrame->m_pMeshes ? pFrame->m_pMeshes->m_pMesh : nullptr;
+    return InitFromModel(&pFrame->m_matCombined, pMesh);
 }
 
 bool CCobweb::BuildFrameFromMesh(ID3DXMesh *pMesh, std::vector<WebThread> &list) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 struct ID3DXMesh;
+struct ModelFrame;
 
 struct WebThread {
     std::vector<int> m_Nodes;  // node indices from one end to the other
@@ -34,6 +35,9 @@ public:
     // exists yet, lays the frame from the frame's mesh and derives centre, normal and half-width.
     // Returns false when the web has no frame to build on (no anchor frame, no usable mesh).
     bool InitFromModel(const D3DXMATRIX *pWorld, ID3DXMesh *pMesh);
+    // The same with the anchor frame of the scene model (null when the model has none): its
+    // combined matrix and its first mesh.
+    bool InitFromModel(ModelFrame *pFrame);
     // Replaces list by one open polyline of fixed nodes through the first half of the mesh's
     // vertices. Returns false (list left empty) without a mesh or with fewer than 4 vertices.
     bool BuildFrameFromMesh(ID3DXMesh *pMesh, std::vector<WebThread> &list);

@@ -2,6 +2,7 @@
 #include "web/Cobweb.h"
 
 #include "platform/d3dx8/d3dx8mesh.h"
+#include "scene/AnimatedModel.h"
 
 #include <gtest/gtest.h>
 
@@ -246,6 +247,25 @@ TEST(Cobweb, FrameNeedsAnAnchorAndFourVertices) {
         web.Update(0.02f);  // a web without a frame still steps
         if (mesh) mesh->Release();
     }
+}
+
+TEST(Cobweb, FrameFromTheAnchorFrameOfAModel) {
+    ModelFrame frame("proto_frame");
+    D3DXMatrixTranslation(&frame.m_matCombined, 0, 5, 0);
+    CCobweb bare;
+    EXPECT_FALSE(bare.InitFromModel(&frame));  // a frame without a mesh
+    EXPECT_EQ(bare.m_pWorld, &frame.m_matCombined);
+    EXPECT_FALSE(bare.InitFromModel(static_cast<ModelFrame *>(nullptr)));
+
+    auto mesh = std::make_unique<FrameMesh>();
+    mesh->m_pMesh = MakeOutline({{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}, {0, 0, 0}, {0, 0, 0}});
+    ASSERT_NE(mesh->m_pMesh, nullptr);
+    frame.AttachMesh(std::move(mesh));
+    CCobweb web;
+    ASSERT_TRUE(web.InitFromModel(&frame));
+    EXPECT_EQ(web.m_pWorld, &frame.m_matCombined);
+    ASSERT_EQ(web.m_Frame.size(), 1u);
+    EXPECT_EQ(web.m_Frame[0].m_Nodes.size(), 3u);
 }
 
 TEST(Cobweb, SpinThreadStartsOnASplit) {
