@@ -239,10 +239,7 @@ UINT StoredBytes(D3DFORMAT f) {
     }
 }
 
-UINT Sized(UINT asked, UINT own, UINT limit) {
-    const UINT s = (asked == 0 || asked == D3DX_DEFAULT) ? own : asked;
-    return std::max(1u, std::min(s, limit));
-}
+UINT Sized(UINT asked, UINT own) { return (asked == 0 || asked == D3DX_DEFAULT) ? own : asked; }
 
 }  // namespace
 
@@ -265,9 +262,8 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8 *pDevice, LPCVOID p
         *pSrcInfo = {img.width, img.height, 1, 1, img.alpha ? D3DFMT_A8R8G8B8 : D3DFMT_R8G8B8, D3DRTYPE_TEXTURE,
                      img.fileFormat};
 
-    D3DCAPS8 caps;
-    pDevice->GetDeviceCaps(&caps);
-    const UINT w = Sized(width, img.width, caps.MaxTextureWidth), h = Sized(height, img.height, caps.MaxTextureHeight);
+    // A size beyond the device's largest texture is refused by the device, so the caller can retry.
+    const UINT w = Sized(width, img.width), h = Sized(height, img.height);
     D3DFORMAT f = format == D3DFMT_UNKNOWN ? (img.alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8) : format;
     if (!StoredBytes(f)) f = img.alpha || format == D3DFMT_A8 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
 

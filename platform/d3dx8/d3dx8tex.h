@@ -41,7 +41,7 @@ typedef struct tagPALETTEENTRY PALETTEENTRY;
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice8 *pDevice, LPCVOID pSrcData, UINT srcDataSize,
                                           IDirect3DTexture8 **ppTexture);
 
-// width/height 0 or D3DX_DEFAULT: the image's size (within the device's largest texture);
+// width/height 0 or D3DX_DEFAULT: the image's size (failing beyond the device's largest texture);
 // mipLevels 0 or D3DX_DEFAULT: a full chain; format D3DFMT_UNKNOWN: the image's format;
 // colorKey 0: none, else texels of exactly that ARGB become transparent black.
 // Bad or unknown image data gives D3DXERR_INVALIDDATA and no texture.

@@ -34,6 +34,16 @@ protected:
         ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &dev),
                   D3D_OK);
     }
+    // Makes the Direct3D object and the device again, taking the test settings made since.
+    void Recreate() {
+        if (dev) dev->Release();
+        if (d3d) d3d->Release();
+        dev = nullptr;
+        d3d = Direct3DCreate8(D3D_SDK_VERSION);
+        ASSERT_NE(d3d, nullptr);
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &dev),
+                  D3D_OK);
+    }
     void TearDown() override {
         if (dev) {
             EXPECT_EQ(dev->Release(), 0u);
