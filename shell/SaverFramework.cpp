@@ -212,6 +212,9 @@ void CSaverFramework::ChangePassword() {
 }
 
 int CSaverFramework::Run() {
+    // A preview whose window could not be made (a bad parent handle) has nothing to show and
+    // nothing that could ever end its loop.
+    if (m_eMode == MODE_PREVIEW && !m_hWnd) return 0;
     OSVERSIONINFOA version{};
     version.dwOSVersionInfoSize = sizeof version;
     GetVersionExA(&version);

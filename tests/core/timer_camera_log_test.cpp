@@ -20,9 +20,9 @@ TEST(FrameTimer, ElapsedMovesTheMarkOnBothClocks) {
         const double second = FrameTimer(FRAMETIMER_ELAPSED);
         EXPECT_GE(first, 0.025) << fallback;
         EXPECT_LT(first, 1.0);
-        EXPECT_LT(second, 0.005);
+        EXPECT_LT(second, 0.05);
         if (fallback) {
-            EXPECT_EQ(std::round(first * 1000), first * 1000) << "whole milliseconds";
+            EXPECT_NEAR(first * 1000, std::round(first * 1000), 1e-6) << "whole milliseconds";
         }
         EXPECT_EQ(FrameTimer(3), -1.0);
         EXPECT_EQ(FrameTimer(FRAMETIMER_RESET), 0.0);

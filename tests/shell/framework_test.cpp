@@ -1,6 +1,7 @@
 // The framework's command line, stop rules, timers, monitors and windows, shutdown, and the
 // common settings in the registry.
 #include "shell/SaverApp.h"
+#include "tests/shell/PrivateFolder.h"
 
 #include "core/TextResources.h"
 #include "platform/win32/testing.h"
@@ -10,18 +11,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 namespace {
 
-// This test program's windows and registry stay in folders of its own.
-const std::string g_privateFolder = [] {
-    char dir[] = "/tmp/ormindale-shell-XXXXXX";
-    const std::string path = mkdtemp(dir) ? dir : "/tmp";
-    setenv("ORMINDALE_WINDOW_NOTICES", path.c_str(), 1);
-    setenv("ORMINDALE_REGISTRY", (path + "/registry.reg").c_str(), 1);
-    return path;
-}();
+const std::string &g_privateFolder = PrivateFolder();
 
 HWND Handle(uintptr_t n) { return reinterpret_cast<HWND>(n); }
 
