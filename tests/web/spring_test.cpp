@@ -84,13 +84,18 @@ TEST(SpringSystem, DampingAlongTheLink) {
 }
 
 TEST(SpringSystem, ZeroLengthLinkStaysFinite) {
+    // A drop link whose free ends coincide, and a carrier sliding on a link whose fixed ends do.
     CCobweb web;
     web.m_Nodes.emplace_back(D3DXVECTOR3(1, 1, 1), 1.0f, 0);
     web.m_Nodes.emplace_back(D3DXVECTOR3(1, 1, 1), 1.0f, 0);
-    web.m_Nodes.emplace_back(D3DXVECTOR3(1, 1, 1), 0.5f, 0);  // carrier
     web.m_Nodes[1].m_vVel = D3DXVECTOR3(0, 0, 1);
     web.m_Links.emplace_back(0, 1, 1.0f, 50.0f, 1.2f, LINK_DROP);
-    web.m_Attachments.emplace_back(0, 0.4f, 2, 0.2f, 0);
+    web.m_Nodes.emplace_back(D3DXVECTOR3(3, 3, 3), 1.0f, 1);
+    web.m_Nodes.emplace_back(D3DXVECTOR3(3, 3, 3), 1.0f, 1);
+    web.m_Nodes.emplace_back(D3DXVECTOR3(3, 3, 3), 0.5f, 0);  // carrier
+    web.m_Nodes[4].m_vVel = D3DXVECTOR3(1, 0, 0);
+    web.m_Links.emplace_back(2, 3, 1.0f, 50.0f, 1.2f, LINK_SILK);
+    web.m_Attachments.emplace_back(1, 0.4f, 4, 0.2f, 0);
     web.RebuildAdjacency();
     for (int i = 0; i < 3; ++i) {
         web.Update(0.02f);
@@ -98,7 +103,8 @@ TEST(SpringSystem, ZeroLengthLinkStaysFinite) {
             EXPECT_TRUE(std::isfinite(n.m_vPos.x) && std::isfinite(n.m_vPos.y) && std::isfinite(n.m_vPos.z));
             EXPECT_TRUE(std::isfinite(n.m_vVel.z));
         }
-        EXPECT_TRUE(std::isfinite(web.m_Attachments[0].m_fT));
+        EXPECT_EQ(web.m_Attachments[0].m_fT, 0.4f);  // nothing to slide along: it stays
+        EXPECT_EQ(web.m_Attachments[0].m_iLink, 1);
     }
 }
 
