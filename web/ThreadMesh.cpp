@@ -4,7 +4,19 @@
 
 #include "web/Cobweb.h"
 
+#include "core/MemoryBlock.h"
+#include "core/Resource.h"
+#include "platform/d3dx8/d3dx8tex.h"
+
+#include "MediaPasswords.h"
+
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+// The archive reader; until it is linked into a program, every entry counts as missing.
+int ExtractArchiveFile(uint8_t **ppData, uint32_t *pSize, const char *name, MemoryBlock *block, const char *password)
+    __attribute__((weak));
 
 D3DMATERIAL8 MakeThreadMaterial(float r, float g, float b, float a) {
     D3DMATERIAL8 m{};
@@ -115,6 +127,34 @@ void CCobweb::BuildDraglineMesh(const WebThread &thread, std::vector<ThreadVerte
 }
 
 CCobweb::~CCobweb() { ReleaseDeviceResources(); }
+
+namespace {
+
+// A thread texture from the scene's media archive: S_OK with no texture when the entry is not
+// there (the threads are then drawn untextured), the creation's failure when its data is bad.
+HRESULT LoadThreadTexture(IDirect3DDevice8 *device, const char *name, IDirect3DTexture8 **ppTexture) {
+    *ppTexture = nullptr;
+    if (!ExtractArchiveFile) return S_OK;
+    MemoryBlock block;
+    OpenMediaResource(block, 481);
+    uint8_t *data = nullptr;
+    uint32_t size = 0;
+    if (!ExtractArchiveFile(&data, &size, name, &block, ORMINDALE_SCENE_PASSWORD) || !data) return S_OK;
+    const HRESULT hr = D3DXCreateTextureFromFileInMemory(device, data, size, ppTexture);
+    std::free(data);
+    return hr;
+}
+
+}  // namespace
+
+HRESULT CCobweb::CreateDeviceResources(IDirect3DDevice8 *pDevice) {
+    ReleaseDeviceResources();
+    m_pDevice = pDevice;
+    if (!pDevice) return E_FAIL;
+    const HRESULT hr = LoadThreadTexture(pDevice, "radii.jpg", &m_pRadiiTexture);
+    if (FAILED(hr)) return hr;
+    return LoadThreadTexture(pDevice, "spirals.jpg", &m_pSpiralTexture);
+}
 
 HRESULT CCobweb::ReleaseDeviceResources() {
     for (IDirect3DTexture8 **t : {&m_pRadiiTexture, &m_pSpiralTexture})
