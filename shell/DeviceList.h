@@ -3,6 +3,7 @@
 // capabilities; the current choice and its mirror ChosenMode; the mode choice from the
 // settings, the two combo boxes of the configuration dialog and the shell's error boxes.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 #include "platform/d3d8/d3d8.h"
@@ -68,6 +69,9 @@ bool CompareModes(const D3DDISPLAYMODE &a, const D3DDISPLAYMODE &b);
 inline D3DMULTISAMPLE_TYPE MultiSampleTypeOfFlag(int k) { return D3DMULTISAMPLE_TYPE(k == 0 ? 0 : k + 1); }
 // 32 for A8R8G8B8 and X8R8G8B8, 16 for everything else.
 inline int BitCountOf(D3DFORMAT f) { return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8 ? 32 : 16; }
+
+// The gamma ramp of a gamma setting (percent, 100 neutral), the same on all three channels.
+void FillGammaRamp(D3DGAMMARAMP &ramp, uint8_t gamma);
 
 class CDeviceList {
 public:

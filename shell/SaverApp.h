@@ -17,12 +17,16 @@ public:
 
     void InitApp() override;
     void ResetAppSettings() override;
+    void CheckDeviceCaps() override;
+    HRESULT SetDeviceStates(IDirect3DDevice8 *device) override;  // render states, projection, light 0
     HRESULT LoadScene(IDirect3DDevice8 *device) override;
     HRESULT AfterLoadScene(IDirect3DDevice8 *) override { return 0; }
     HRESULT UpdateFrame(IDirect3DDevice8 *device, float elapsedMs) override;
     HRESULT DrawFrame(IDirect3DDevice8 *device) override;
     HRESULT Cleanup() override;
 
+    // The projection and light 0 of the scene (E_FAIL when the light is refused).
+    HRESULT SetProjectionAndLight(IDirect3DDevice8 *device);
     // One frame's time step: clamps the measured seconds to 0..APP_MAX_STEP, then smooths it
     // with the two previous steps, which it moves on.
     float SmoothStep(float measured);

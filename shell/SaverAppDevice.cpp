@@ -9,13 +9,6 @@
 
 #include <cstdio>
 
-namespace {
-constexpr float FIELD_OF_VIEW = D3DX_PI / 4;  // radians, vertical
-constexpr float ASPECT = 4.0f / 3.0f;         // fixed, whatever the display's shape
-constexpr float NEAR_PLANE = 20.0f;           // scene units
-constexpr float FAR_PLANE = 600.0f;
-}  // namespace
-
 HRESULT CSaverApp::LoadScene(IDirect3DDevice8 *device) {
     if (!device || !m_pScene) return E_FAIL;
     m_pScene->EnableRays(m_AppSettings.m_bEnableRays);
@@ -33,15 +26,7 @@ HRESULT CSaverApp::LoadScene(IDirect3DDevice8 *device) {
     // The web start state ("cobweb_quarter.dat", "cobweb_half.dat") is read here once the
     // web's state files exist.
 
-    D3DXMATRIX projection;
-    D3DXMatrixPerspectiveFovRH(&projection, FIELD_OF_VIEW, ASPECT, NEAR_PLANE, FAR_PLANE);
-    device->SetTransform(D3DTS_PROJECTION, &projection);
-
-    D3DLIGHT8 light;
-    MakeLight(light, D3DLIGHT_DIRECTIONAL, 0, 1, 0);
-    light.Specular = D3DCOLORVALUE{0.99f, 0.99f, 0.99f, 0};
-    light.Ambient = D3DCOLORVALUE{0.35f, 0.35f, 0.35f, 0};
-    if (FAILED(device->SetLight(0, &light)) || FAILED(device->LightEnable(0, TRUE))) return E_FAIL;
+    if (FAILED(SetProjectionAndLight(device))) return E_FAIL;
     m_Log.Write("Forest data Init complete.");
     return 0;
 }

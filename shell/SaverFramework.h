@@ -3,15 +3,15 @@
 // runs the message loop with one frame per idle pass, turns input into stop requests (with the
 // Windows 9x password check) and shuts down in a fixed order. The application (CSaverApp)
 // fills the virtual hooks. The device members and the device list sit beside the rest, and
-// their operations live in SaverFrameworkDevice.cpp.
+// their operations live in DeviceCreate.cpp.
 #pragma once
 #include "core/Log.h"
 #include "core/SettingsRecords.h"
+#include "platform/d3d8/d3d8.h"
 #include "platform/win32/windows.h"
+#include "shell/DeviceList.h"
 
 #include <cstdint>
-
-struct IDirect3DDevice8;
 
 enum SaverMode : int32_t {
     MODE_CONFIG = 0,
@@ -59,7 +59,7 @@ public:
     void WriteSettings(const SaverSettings &record);
     void DoConfigDialog();
 
-    // Device operations (SaverFrameworkDevice.cpp).
+    // Device operations (DeviceCreate.cpp).
     HRESULT EnumerateDevices();   // the device list of every adapter; 0 when usable
     void SelectDisplayMode();     // chooses the mode for m_Settings and writes it back there
     int CreateDevice(HWND hWnd);  // 0 success, 1 no desktop mode, 2 no device at all
@@ -105,6 +105,8 @@ public:
     SaverSettings m_Settings = {};
     int m_bSfxAvailable = 1;
     IDirect3DDevice8 *m_pDevice = nullptr;  // released by ReleaseDevice
+    CDeviceList m_DeviceList;               // adapters, modes and the current choice
+    D3DPRESENT_PARAMETERS m_PresentParams = {};  // of the device; every Reset uses them again
     DigitColor m_DigitColor = {255, 255, 255};
     int m_iQuadVB = -1;
     float m_fGlyphHeight = 0.048f;  // fractions of the viewport
