@@ -3,6 +3,7 @@
 // default states, transforms, lights, material, bindings, loss and reset, and the gamma ramp
 // (the display's own ramp comes back when the device goes and at exit).
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include "platform/d3d8/d3d8_local.h"
@@ -50,6 +51,14 @@ void LinearRamp(D3DGAMMARAMP &r) {
 
 void MarkNoCurrent() { g_pCurrent = nullptr; }
 
+// With ORMINDALE_D3D_TRACE set, the device's life (loss, reset, frames presented) goes to stderr.
+void Trace(const char *what, long value = -1) {
+    static const bool on = std::getenv("ORMINDALE_D3D_TRACE") != nullptr;
+    if (!on) return;
+    if (value >= 0) std::fprintf(stderr, "d3d8: %s %ld\n", what, value);
+    else std::fprintf(stderr, "d3d8: %s\n", what);
+}
+
 Device8::Device8(Direct3D8 *d3d, UINT adapter, DWORD behaviorFlags, HWND focusWindow)
     : m_pD3D(d3d), m_Adapter(adapter), m_Behavior(behaviorFlags), m_hFocusWindow(focusWindow) {
     m_pD3D->AddRef();
@@ -65,6 +74,7 @@ Device8::Device8(Direct3D8 *d3d, UINT adapter, DWORD behaviorFlags, HWND focusWi
 }
 
 Device8::~Device8() {
+    Trace("frames presented", m_Presents);
     LiveDevices().erase(this);
     RestoreDisplayGamma();
     for (auto &t : m_StageTexture)
@@ -157,6 +167,7 @@ HRESULT Device8::Init(const D3DPRESENT_PARAMETERS &ppIn) {
     }
     m_Ramp = m_OriginalRamp;
     SetDefaultStates();
+    Trace(SaverWindowGone() ? "device on a hidden window" : "device on the saver window");
     return D3D_OK;
 }
 
@@ -274,12 +285,14 @@ bool Device8::LossCauseNow() const {
 bool Device8::LossCausePresent() {
     const bool lost = LossCauseNow();
     if (m_LostTests > 0) --m_LostTests;
+    if (lost && !m_bNeedsReset) Trace("device lost");
     if (lost) m_bNeedsReset = true;
     return lost;
 }
 
 void Device8::Lose(int lostTests) {
     m_LostTests = std::max(1, lostTests);
+    if (!m_bNeedsReset) Trace("device lost");
     m_bNeedsReset = true;
 }
 
@@ -310,6 +323,7 @@ HRESULT Device8::Reset(D3DPRESENT_PARAMETERS *pp) {
     }
     SetDefaultStates();
     m_bNeedsReset = false;
+    Trace("device reset");
     return D3D_OK;
 }
 
