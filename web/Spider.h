@@ -30,6 +30,7 @@ public:
     CSpider &operator=(const CSpider &) = delete;
 
     // Model-object operations.
+    HRESULT Render() override;
     HRESULT Update(float dt) override;
 
     // Body, placement and orientation (SpiderBody.cpp).
@@ -67,6 +68,8 @@ public:
     int Spin();
     int Attach();
     void UpdateDragline(bool moveFreeEnd);
+    int BuildDraglineMesh();
+    void RenderDragline();  // in the web's space: the caller sets the web's world matrix
 
     // Path search and walking (SpiderWalk.cpp).
     int WalkToThreadPoint(WebThread &thread, float fraction);

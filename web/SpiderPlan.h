@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "web/Cobweb.h"
+#include "web/ThreadMesh.h"
 
 struct DraglinePlan {
     WebThread *m_pStartThread = nullptr;  // thread the new one starts on (in a web list; not owned)
@@ -16,4 +17,5 @@ struct DraglinePlan {
     int m_iRadiusA = -1;                  // radius whose A anchor moves to the thread's first node
     int m_iRadiusB = -1;                  // radius whose B anchor moves to the thread's last node
     int m_iInsertPos = 0;                 // position of the finished thread in its list
+    ThreadMesh m_Mesh;                    // the dragline's ribbon, rebuilt each frame while spinning
 };

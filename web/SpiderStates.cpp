@@ -12,6 +12,7 @@
 HRESULT CSpider::Update(float dt)
 {
     RunStates(dt);
+    BuildDraglineMesh();
     return 0;
 }
 

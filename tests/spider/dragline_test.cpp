@@ -121,3 +121,33 @@ TEST(SpiderDragline, AttachingOntoItsOwnStartTakesTheSilkBack)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SpiderDragline, RibbonIsBuiltWhileSpinningAndWiderOnTheSpiral)
+{
+    struct Case {
+        bool spiral;
+        float widen;
+    };
+    const Case cases[] = {{false, 1.0f}, {true, 1.5f}};
+    for (const Case &c : cases) {
+        TwoLines w;
+        w.web.m_fHalfWidth = 0.25f;
+        w.Plan(0, 0.5f, 1, 0.5f);
+        if (!c.spiral) {
+            w.spider.m_Plan.m_pList = &w.web.m_Frame;
+        }
+        w.spider.BuildDraglineMesh();
+        EXPECT_TRUE(w.spider.m_Plan.m_Mesh.m_Vertices.empty()) << "nothing spun yet, nothing built";
+        ASSERT_EQ(w.spider.Spin(), 2);
+        w.spider.BuildDraglineMesh();
+        const ThreadMesh &mesh = w.spider.m_Plan.m_Mesh;
+        ASSERT_EQ(mesh.m_Vertices.size(), 8u);
+        EXPECT_EQ(mesh.m_Indices.size(), 12u);
+        const float width = PointDistance(mesh.m_Vertices[0].m_vPos, mesh.m_Vertices[1].m_vPos);
+        EXPECT_NEAR(width, 2.0f * 0.25f * c.widen, 1e-5f) << c.spiral;
+    }
+}
+
+}  // namespace
