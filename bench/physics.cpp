@@ -11,8 +11,10 @@
 namespace {
 
 // A side x side net of nodes (border fixed), joined to the right and downward: about
-// 2 side^2 links. One link in ten is a drop link; one in a hundred carries a sliding rider,
-// one in a thousand a driven one. Positions, masses and stiffnesses are jittered from a seed.
+// 2 side^2 links, mixed as in a web with its drops and leaves: mostly silk, one link in a
+// hundred a drop link, one in twenty a forceless leaf or frame link. One link in a hundred
+// carries a sliding rider, one in a thousand a driven one. Positions, masses and stiffnesses
+// are jittered from a seed.
 void BuildNet(CCobweb &web, int links) {
     Random::Seed(20240613u);
     const int side = static_cast<int>(std::sqrt(links / 2.0)) + 1;
@@ -25,7 +27,8 @@ void BuildNet(CCobweb &web, int links) {
         }
     auto link = [&](int a, int b) {
         if (static_cast<int>(web.m_Links.size()) >= links) return;
-        const int type = RandomRange(0, 9) == 0 ? LINK_DROP : LINK_SILK;
+        const int pick = RandomRange(0, 99);
+        const int type = pick == 0 ? LINK_DROP : (pick < 6 ? (pick % 2 ? LINK_LEAF : LINK_FRAME) : LINK_SILK);
         const float rest = PointDistance(web.m_Nodes[a].m_vPos, web.m_Nodes[b].m_vPos) * 0.98f;
         web.m_Links.emplace_back(a, b, rest, 60.0f + RandomRange(0, 40), 1.2f + RandomRange(0, 9) / 10.0f, type);
     };

@@ -23,7 +23,7 @@ void CSpringSystem::ComputeForces(float /*dt*/) {
     }
 
     // The link pass is the hot loop of the frame: locals instead of members (node stores could
-    // alias them), and selects instead of branches where the outcome varies from link to link.
+    // alias them), and no branch on what varies from link to link in a web (stretched or not).
     WebNode *const nodes = m_Nodes.data();
     const D3DXVECTOR3 pullForce = m_vPull;
     constexpr unsigned kSpringTypes = (1u << LINK_DROP) | (1u << LINK_SILK);
@@ -32,22 +32,22 @@ void CSpringSystem::ComputeForces(float /*dt*/) {
         if (type >= 32u || !((kSpringTypes >> type) & 1u)) continue;
         WebNode &a = nodes[link.m_iA];
         WebNode &b = nodes[link.m_iB];
-        // Drop links pull both ends down; for silk the pull is a signed zero, which changes nothing.
-        const float pull = type == LINK_DROP ? 1.0f : 0.0f;
+        if (type == LINK_DROP) {  // drop links also pull both ends down
+            a.m_vForce += pullForce * a.m_fMass;
+            b.m_vForce += pullForce * b.m_fMass;
+        }
         const D3DXVECTOR3 d = b.m_vPos - a.m_vPos;
         const float len = VectorLength(d);
-        D3DXVECTOR3 f(0.0f, 0.0f, 0.0f);  // spring and damping on A (B gets the opposite)
-        if (len > 0.0f) {
-            const float stretch = (len - link.m_fRest) * link.m_fStiffness / 2.0f;
-            // A compressed link pushes with a quarter of the pull (x 0.25 is exactly / 4).
-            const float s = stretch * (0.625f + std::copysign(0.375f, stretch));
-            const float inv = 1.0f / len;
-            const float g = link.m_fDamping * DotProduct(b.m_vVel - a.m_vVel, d) * inv;
-            f = (d * inv) * (s + g);
-        }
-        // One update per end: each node's force is a chain of loads and stores through the pass.
-        a.m_vForce += pullForce * (a.m_fMass * pull) + f;
-        b.m_vForce += pullForce * (b.m_fMass * pull) - f;
+        if (!(len > 0.0f)) continue;
+        const float stretch = (len - link.m_fRest) * link.m_fStiffness / 2.0f;
+        // A compressed link pushes with a quarter of the pull; x 0.25 is exactly / 4, and the
+        // factor is chosen without a branch (a sagging web mixes both kinds).
+        const float s = stretch * (0.625f + std::copysign(0.375f, stretch));
+        const float inv = 1.0f / len;
+        const float g = link.m_fDamping * DotProduct(b.m_vVel - a.m_vVel, d) * inv;
+        const D3DXVECTOR3 f = (d * inv) * (s + g);
+        a.m_vForce += f;
+        b.m_vForce -= f;
     }
 
     for (const WebAttachment &att : m_Attachments) {
