@@ -13,13 +13,17 @@ constexpr float kStopShort = 0.95f;            // share of the next link a fast 
 }  // namespace
 
 void CSpringSystem::ComputeForces(float /*dt*/) {
+    // Locals: the node stores would otherwise force the members to be read again for every node.
     const D3DXVECTOR3 zero(0.0f, 0.0f, 0.0f);
+    const D3DXVECTOR3 wind = m_vWind, gravity = m_vGravity;
+    const float damping = -m_fDamping;
+    const bool bWind = m_bWind != 0, bGravity = m_bGravity != 0, bDamping = m_bDamping != 0;
     for (WebNode &n : m_Nodes) {
         n.m_vForce = zero;
         if (n.m_bFixed) continue;
-        if (m_bWind) n.m_vForce += m_vWind;
-        if (m_bGravity) n.m_vForce += m_vGravity * n.m_fMass;
-        if (m_bDamping) n.m_vForce += n.m_vVel * -m_fDamping;
+        if (bWind) n.m_vForce += wind;
+        if (bGravity) n.m_vForce += gravity * n.m_fMass;
+        if (bDamping) n.m_vForce += n.m_vVel * damping;
     }
 
     // The link pass is the hot loop of the frame: locals instead of members (node stores could
