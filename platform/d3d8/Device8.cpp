@@ -15,8 +15,8 @@ namespace {
 Device8 *g_pCurrent = nullptr;  // whose context is current
 
 std::set<Device8 *> &LiveDevices() {
-    static std::set<Device8 *> devices;
-    return devices;
+    static auto *devices = new std::set<Device8 *>;  // never destroyed: the exit handler reads it
+    return *devices;
 }
 
 void RestoreAllAtExit() {
@@ -150,6 +150,9 @@ HRESULT Device8::Init(const D3DPRESENT_PARAMETERS &ppIn) {
     if (!m_Context) return D3DERR_NOTAVAILABLE;
     g_pCurrent = nullptr;
     MakeCurrent();
+    GLint maxTexture = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    m_pD3D->MeasuredMaxTexture(DWORD(std::max(0, maxTexture)));
     const bool immediate = m_Present.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE;
     SDL_GL_SetSwapInterval(immediate || SaverWindowGone() ? 0 : 1);
     if (!MakeFramebuffer()) return D3DERR_OUTOFVIDEOMEMORY;

@@ -19,6 +19,8 @@ bool IsHeadlessDriver() {
     return !driver || !std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy");
 }
 
+constexpr DWORD kUnmeasuredMaxTexture = 4096;  // texels, until a device has asked OpenGL
+
 // The modes offered where there is no display to ask.
 const UINT kHeadlessModes[][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 720}, {1280, 1024}, {1920, 1080}};
 
@@ -35,7 +37,7 @@ std::vector<d3d8impl::Adapter> ListAdapters(bool headless, const char *renderer)
         std::snprintf(a.identifier.Driver, sizeof a.identifier.Driver, "ormindale-opengl");
         const char *name = headless ? nullptr : SDL_GetDisplayName(d);
         std::snprintf(a.identifier.Description, sizeof a.identifier.Description, "%s%s%s",
-                      renderer ? renderer : "OpenGL", name ? " on " : "", name ? name : "");
+                      renderer ? renderer : "OpenGL", name ? " on " : "", name ? name : "");  // renderer unknown before a context
         a.identifier.WHQLLevel = 1;
         const D3D8HookSettings &hooks = HookStore();
         if (!hooks.modes.empty()) {
@@ -64,31 +66,6 @@ std::vector<d3d8impl::Adapter> ListAdapters(bool headless, const char *renderer)
     return adapters;
 }
 
-// Makes a throw-away context to learn whether OpenGL works here and what it can do.
-bool ProbeGL(DWORD &maxTexture, std::string &renderer) {
-    SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-    SDL_Window *w = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!w) return false;
-    SDL_GLContext c = SDL_GL_CreateContext(w);
-    bool ok = false;
-    if (c) {
-        GLint size = 0;
-        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
-        const char *r = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
-        renderer = r ? r : "OpenGL";
-        maxTexture = size > 0 ? DWORD(size) : 2048;
-        GLint units = 0;
-        glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
-        ok = SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object") || SDL_GL_ExtensionSupported("GL_EXT_framebuffer_object");
-        SDL_GL_DeleteContext(c);
-    }
-    SDL_DestroyWindow(w);
-    d3d8impl::MarkNoCurrent();
-    return ok;
-}
-
 }  // namespace
 
 D3D8HookSettings &D3D8Hooks() { return HookStore(); }
@@ -97,14 +74,14 @@ void D3D8ResetHooks() { HookStore() = D3D8HookSettings{}; }
 IDirect3D8 *Direct3DCreate8(UINT sdkVersion) {
     if (sdkVersion != D3D_SDK_VERSION) return nullptr;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
-    DWORD maxTexture = 0;
-    std::string renderer;
-    if (!ProbeGL(maxTexture, renderer)) {
+    // OpenGL must load here; a context is made (and measured) only by the first device, since
+    // making one costs a good part of a second and the saver's second instance only enumerates.
+    if (SDL_GL_LoadLibrary(nullptr) != 0) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
     const bool headless = IsHeadlessDriver();
-    return new d3d8impl::Direct3D8(ListAdapters(headless, renderer.c_str()), maxTexture, headless);
+    return new d3d8impl::Direct3D8(ListAdapters(headless, nullptr), kUnmeasuredMaxTexture, headless);
 }
 
 namespace d3d8impl {
@@ -113,7 +90,10 @@ Direct3D8::Direct3D8(std::vector<Adapter> adapters, DWORD maxTextureSize, bool h
     : m_Adapters(std::move(adapters)), m_MaxTextureSize(maxTextureSize), m_bHeadless(headless),
       m_Settings(HookStore()) {}
 
-Direct3D8::~Direct3D8() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+Direct3D8::~Direct3D8() {
+    SDL_GL_UnloadLibrary();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
 
 ULONG Direct3D8::AddRef() { return ++m_Refs; }
 ULONG Direct3D8::Release() {

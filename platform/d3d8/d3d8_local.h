@@ -151,6 +151,7 @@ public:
     // Checks a set of presentation parameters as CreateDevice and Reset do.
     HRESULT ValidatePresent(UINT adapter, const D3DPRESENT_PARAMETERS &pp);
     void FillCaps(UINT adapter, D3DCAPS8 *pCaps) const;
+    void MeasuredMaxTexture(DWORD size) { if (size) m_MaxTextureSize = size; }  // from the first context
 
 private:
     ~Direct3D8() override;
