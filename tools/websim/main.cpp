@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #include "core/Random.h"
@@ -20,6 +21,15 @@ struct Options {
     double dt = 1.0 / 60.0;         // seconds per frame
     double maxSimSeconds = 7200.0;  // simulated seconds before giving up
 };
+
+// CPU time of this thread in milliseconds: a step's own cost, without the time the machine
+// spent on other work meanwhile.
+double ThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
 
 void Usage()
 {
@@ -90,16 +100,16 @@ int main(int argc, char **argv)
     long long frames = 0;
     double slowestMs = 0.0;
     while (frames < maxFrames && !world->IsBuilt()) {
-        const auto before = Clock::now();
+        const double before = ThreadCpuMs();
         world->Step(dt);
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - before).count();
+        const double ms = ThreadCpuMs() - before;
         slowestMs = ms > slowestMs ? ms : slowestMs;
         ++frames;
     }
     const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     const bool built = world->IsBuilt();
     const bool finite = world->IsFinite();
-    std::fprintf(stderr, "websim: frames=%lld slowest_step_ms=%.3f\n", frames, slowestMs);
+    std::fprintf(stderr, "websim: frames=%lld slowest_step_cpu_ms=%.3f\n", frames, slowestMs);
     std::printf("web: state=%s radii=%zu spiral=%zu nodes=%zu links=%zu sim_s=%.2f wall_ms=%.0f finite=%s\n",
                 built ? "built" : "building", world->m_Cobweb.m_Radii.size(), world->m_Cobweb.m_Spiral.size(),
                 world->m_Cobweb.m_Nodes.size(), world->m_Cobweb.m_Links.size(), static_cast<double>(frames) * opt.dt,
