@@ -3,6 +3,8 @@
 // that start nothing, and the spiral planner's ends.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/Random.h"
 #include "tests/spider/SpiderTestWebs.h"
 #include "web/SpiderWorld.h"
@@ -128,6 +130,90 @@ TEST(SpiderSpiral, EndsWithoutRadiiOrWithARadiusOfNoLength)
         EXPECT_EQ(w.spider.m_States, std::vector<int>{SPIDER_IDLE}) << c.radius;
         EXPECT_EQ(w.web.m_Nodes.size(), nodes);
         EXPECT_TRUE(w.web.m_Spiral.empty());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A square outline around the hub with four radii to the middles of its sides: four gaps of pi/2.
+struct SquareWeb : HandWeb {
+    SquareWeb(int gapFrame)
+    {
+        const int c0 = Node(50, 50), c1 = Node(-50, 50), c2 = Node(-50, -50), c3 = Node(50, -50), c4 = Node(50, 50);
+        web.m_Frame.push_back(Thread({Link(c0, c1, LINK_FRAME), Link(c1, c2, LINK_FRAME), Link(c2, c3, LINK_FRAME),
+                                      Link(c3, c4, LINK_FRAME)}));
+        const int hub = Node(0, 0);
+        const float ends[4][2] = {{50, 0}, {0, 50}, {-50, 0}, {0, -50}};  // counter-clockwise about -y
+        for (const auto &e : ends) {
+            const int outer = Node(e[0], e[1]);
+            web.m_Radii.push_back(Thread({Link(hub, outer)}));
+            web.m_RadiusAnchorA.push_back(outer);
+            web.m_RadiusAnchorB.push_back(outer);
+            web.m_GapFrame.push_back(gapFrame);
+            web.m_GapBridged.push_back(0);
+        }
+        web.m_vCentre = D3DXVECTOR3(0, 0, 0);
+        PlaceOn(web.m_Radii[0].m_Links[0], 0.5f);
+    }
+    int Bridged() const
+    {
+        int n = 0;
+        for (const BYTE b : web.m_GapBridged) {
+            n += b;
+        }
+        return n;
+    }
+};
+
+// The threshold t for which t * factor is exactly the gap angle (or the nearest float above).
+float ThresholdAt(float key, float factor)
+{
+    float t = key / factor;
+    while (t * factor > key) {
+        t = std::nextafter(t, 0.0f);
+    }
+    while (t * factor < key) {
+        t = std::nextafter(t, 1.0f);
+    }
+    return t;
+}
+
+TEST(SpiderRadial, BridgeNeedsTheGapAtItsLimit)
+{
+    SquareWeb probe(-1);
+    const float key = AngleBetween(probe.web.GetThreadDirection(probe.web.m_Radii[0]),
+                                   probe.web.GetThreadDirection(probe.web.m_Radii[1]));
+    struct Case {
+        int gapFrame;   // -1: the gaps are closed by the outline; 0: by a frame thread of their own
+        float factor;   // the limit is the threshold times this
+        bool atLimit;   // threshold exactly at key / factor, else the next float above it
+        bool bridge;
+    };
+    const Case cases[] = {
+        {-1, 1.6f, true, true},
+        {-1, 1.6f, false, false},
+        {0, 1.9f, true, true},
+        {0, 1.9f, false, false},
+    };
+    for (const Case &c : cases) {
+        SquareWeb w(c.gapFrame);
+        float threshold = ThresholdAt(key, c.factor);
+        if (!c.atLimit) {
+            threshold = std::nextafter(threshold, 1.0f);
+        }
+        ASSERT_GT(threshold, key / 2.0f) << "pass 1 must find no room for a radius";
+        w.spider.m_fGapThreshold = threshold;
+        EXPECT_EQ(w.spider.PlanRadial(), 1);
+        EXPECT_EQ(w.Bridged(), c.bridge ? 1 : 0) << c.gapFrame << " " << c.atLimit;
+        EXPECT_EQ(w.spider.m_Plan.m_pList == &w.web.m_Frame, c.bridge);
+        if (c.bridge) {
+            EXPECT_EQ(w.spider.m_States[1], SPIDER_SPIN);  // then a walk to the start, when one is found
+            EXPECT_EQ(w.spider.m_Plan.m_iInsertPos, 1) << "filed after the outline";
+        } else {
+            EXPECT_LT(w.spider.m_fGapThreshold, threshold) << "nothing started: the threshold comes down";
+        }
     }
 }
 
