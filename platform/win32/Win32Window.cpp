@@ -77,6 +77,11 @@ void FrameOf(DWORD style, int *left, int *top, int *right, int *bottom) {
 
 bool IsTopLevel(const win32::Window &w) { return !w.remote && !(w.style & WS_CHILD); }
 
+// Top-level windows, and child windows inside a window of another program (the preview).
+bool IsOutermost(const win32::Window &w) {
+    return IsTopLevel(w) || (!w.remote && (w.style & WS_CHILD) && w.childXid != 0);
+}
+
 void PostInput(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     MSG m{};
     m.hwnd = hWnd;
@@ -173,9 +178,15 @@ void TranslateEvent(const SDL_Event &e) {
     }
     case SDL_QUIT:
         // A termination signal: ask every window to close, so the program ends its own way.
-        if (s.windows.empty()) PostQuitMessage(0);
-        for (auto &[key, w] : s.windows)
-            if (IsTopLevel(w)) PostInput(w.handle, WM_CLOSE, 0, 0);
+        {
+            bool asked = false;
+            for (auto &[key, w] : s.windows)
+                if (IsOutermost(w)) {
+                    PostInput(w.handle, WM_CLOSE, 0, 0);
+                    asked = true;
+                }
+            if (!asked) PostQuitMessage(0);
+        }
         break;
     default: break;
     }

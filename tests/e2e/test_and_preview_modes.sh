@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Test mode and preview mode under a private Xvfb. Test mode keeps running through a key press
+# and a click; preview mode opens its window inside the given X window and ignores the mouse;
+# both end with status 0 on SIGTERM. A preview with a bad window id exits at once.
+set -euo pipefail
+exe=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export ORMINDALE_REGISTRY=$work/registry.reg ORMINDALE_WINDOW_NOTICES=$work/notices
+mkdir -p "$ORMINDALE_WINDOW_NOTICES"
+cat > "$work/inner.sh" <<'INNER'
+set -uo pipefail
+exe=$1
+pid=""
+fail() { echo "FAIL: $*"; [ -n "$pid" ] && kill "$pid" 2>/dev/null; exit 1; }
+children() { xwininfo -root -children | grep -c '^ *0x' || true; }
+
+"$exe" /t & pid=$!
+win=""
+for _ in $(seq 100); do
+  win=$(xdotool search --name '^D3D ORMIND3D$' 2>/dev/null | head -1 || true)
+  [ -n "$win" ] && break
+  sleep 0.1
+done
+[ -n "$win" ] || fail "no test window"
+xdotool windowfocus --sync "$win" key a
+xdotool mousemove --window "$win" 20 20 click 1
+sleep 0.5
+kill -0 $pid 2>/dev/null || fail "test mode ended on a key or a click"
+kill -TERM $pid; wait $pid; status=$?
+[ $status -eq 0 ] || fail "test mode status $status after SIGTERM"
+
+root=$(( $(xwininfo -root | awk '/Window id/ {print $4}') ))
+before=$(children)
+"$exe" /p $root & pid=$!
+sleep 1
+[ "$(children)" -gt "$before" ] || fail "no preview window inside window $root"
+xdotool mousemove 10 10 mousemove 300 300 click 1
+sleep 0.3
+kill -0 $pid 2>/dev/null || fail "preview ended on the mouse"
+kill -TERM $pid; wait $pid; status=$?
+[ $status -eq 0 ] || fail "preview status $status after SIGTERM"
+
+pid=""
+start=$(date +%s%N)
+timeout 5 "$exe" /p 12345; status=$?
+took=$(( ($(date +%s%N) - start) / 1000000 ))
+[ $status -eq 0 ] || fail "bad preview handle: status $status"
+[ $took -lt 1500 ] || fail "bad preview handle took ${took} ms"
+echo PASS
+INNER
+xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inner.sh" "$exe"
