@@ -254,7 +254,8 @@ int CSaverFramework::Run() {
     }
 
     SetTimer(m_hWnd, TIMER_FPS, 1000, nullptr);
-    m_bQuit = 0;
+    // m_bQuit stays as it is: a close that came during start-up (the preview wait) ends the
+    // run at once instead of being forgotten.
     m_fLastFrameTime = float(timeGetTime());
     MSG msg{};
     while (msg.message != WM_QUIT && !m_bQuit) {

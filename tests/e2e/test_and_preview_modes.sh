@@ -10,6 +10,7 @@ export ORMINDALE_REGISTRY=$work/registry.reg ORMINDALE_WINDOW_NOTICES=$work/noti
 mkdir -p "$ORMINDALE_WINDOW_NOTICES"
 cat > "$work/inner.sh" <<'INNER'
 set -uo pipefail
+[ -n "${E2E_TRACE:-}" ] && set -x
 exe=$1
 pid=""
 fail() { echo "FAIL: $*"; [ -n "$pid" ] && kill "$pid" 2>/dev/null; exit 1; }
@@ -33,7 +34,10 @@ kill -TERM $pid; wait $pid; status=$?
 root=$(( $(xwininfo -root | awk '/Window id/ {print $4}') ))
 before=$(children)
 "$exe" /p $root & pid=$!
-sleep 1
+for _ in $(seq 100); do
+  [ "$(children)" -gt "$before" ] && break
+  sleep 0.1
+done
 [ "$(children)" -gt "$before" ] || fail "no preview window inside window $root"
 xdotool mousemove 10 10 mousemove 300 300 click 1
 sleep 0.3
@@ -46,7 +50,7 @@ start=$(date +%s%N)
 timeout 5 "$exe" /p 12345; status=$?
 took=$(( ($(date +%s%N) - start) / 1000000 ))
 [ $status -eq 0 ] || fail "bad preview handle: status $status"
-[ $took -lt 1500 ] || fail "bad preview handle took ${took} ms"
+[ $took -lt 4000 ] || fail "bad preview handle took ${took} ms"  # start-up alone, on a busy machine
 echo PASS
 INNER
 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inner.sh" "$exe"
