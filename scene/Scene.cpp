@@ -14,13 +14,13 @@ float ClampSceneStep(float dt) {
     return dt > SCENE_MAX_STEP ? SCENE_MAX_STEP : dt;
 }
 
-CScene::CScene() : m_pCobweb(std::make_unique<CCobweb>()) {
+CScene::CScene() : m_pRays(std::make_unique<CLightRays>("rays.jpg")), m_pCobweb(std::make_unique<CCobweb>()) {
     m_bStarted = 0;
     m_fTime = 0;
     m_szBackground[0] = 0;
 }
 
-CScene::~CScene() = default;
+CScene::~CScene() { ReleaseBackground(); }
 
 HRESULT CScene::SeedRandom() {
     Random::Seed(static_cast<uint32_t>(std::time(nullptr)));
@@ -38,7 +38,10 @@ void CScene::SetBackground(const char *fileName) {
 HRESULT CScene::CreateDeviceResources(IDirect3DDevice8 *device) {
     if (!device) return E_FAIL;
     // background, rays, forest, drops, web and its outline come first
-    HRESULT hr = 0;
+    HRESULT hr = LoadBackground(device);
+    if (FAILED(hr)) return hr;
+    hr = m_pRays->CreateDeviceResources(device);
+    if (FAILED(hr)) return hr;
     for (CModelObject *object : m_ModelObjects) {
         hr = object->CreateDeviceResources(device);
         if (FAILED(hr)) return hr;
@@ -59,7 +62,8 @@ void CScene::Update(float dt, int) {
     if (m_fTime > SCENE_TIME_WRAP) m_fTime = 0;
     m_pCobweb->Update(dt);
     for (CModelObject *object : m_ModelObjects) object->Update(dt);
-    // drops, thread meshes, leaf wind and leaves, rays when on
+    // drops, thread meshes, leaf wind and leaves
+    if (m_bRaysOn) m_pRays->Update(dt);
 }
 
 // The render states every frame starts from.
@@ -85,7 +89,7 @@ HRESULT CScene::Render(IDirect3DDevice8 *device) {
     device->GetTransform(D3DTS_WORLD, &world);
 
     device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
-    // background
+    RenderBackground(device);
 
     device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
     device->SetRenderState(D3DRS_ALPHAREF, 170);
@@ -96,7 +100,8 @@ HRESULT CScene::Render(IDirect3DDevice8 *device) {
     device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
     device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
     for (CModelObject *object : m_ModelObjects) object->Render();
-    // the rays when on, the web, the drops
+    if (m_bRaysOn) m_pRays->Render();
+    // the web, the drops
 
     device->SetTransform(D3DTS_WORLD, &world);
     return 0;
@@ -110,7 +115,8 @@ HRESULT CScene::ReleaseDeviceMeshes() {
 
 // Every step runs whatever the others return.
 HRESULT CScene::ReleaseDeviceResources() {
-    HRESULT hr = 0;  // background, rays, forest, web and drops go first
+    HRESULT hr = ReleaseBackground();
+    hr = m_pRays->ReleaseDeviceResources();  // forest, web and drops follow
     for (CModelObject *object : m_ModelObjects) hr = object->ReleaseDeviceResources();
     return hr;
 }

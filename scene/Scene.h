@@ -3,12 +3,13 @@
 // in Update and Render; the owned objects take their places there as they are built.
 #pragma once
 #include "platform/win32/wintypes.h"
+#include "scene/Background.h"
+#include "scene/LightRays.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-struct IDirect3DDevice8;
 class CCobweb;
 class CModelObject;
 
@@ -33,13 +34,20 @@ public:
 
     uint8_t m_bStarted = 0;  // first-start set-up done; never reset
     char m_szBackground[512] = {};
+    BackgroundVertex m_BackgroundQuad[6] = {};
+    IDirect3DTexture8 *m_pBackgroundTexture = nullptr;  // null when not loaded
     int32_t m_bRaysOn;  // set by EnableRays before the first CreateDeviceResources
+    std::unique_ptr<CLightRays> m_pRays;  // the light rays; their texture is loaded even when off
     std::unique_ptr<CCobweb> m_pCobweb;  // the web's spring-mass world; stepped first in a frame
     float m_fTime = 0;  // seconds; drives the leaf wind
     // The model objects in the one order of loading, stepping, drawing and release: the
     // spider, then the ant, bug and ladybird groups. Not owning: the scene owns each object
     // through its own member.
     std::vector<CModelObject *> m_ModelObjects;
+
+    HRESULT LoadBackground(IDirect3DDevice8 *device);  // a missing entry leaves the quad untextured
+    HRESULT RenderBackground(IDirect3DDevice8 *device);  // 0; unlit, no depth test
+    HRESULT ReleaseBackground();                        // 0
 
 private:
     void SetupFirstStart();
