@@ -19,7 +19,9 @@ HRESULT CScene::LoadBackground(IDirect3DDevice8 *device) {
     return 0;
 }
 
+// Without a picture (its entry is not in the archive) nothing is drawn: the cleared target stays.
 HRESULT CScene::RenderBackground(IDirect3DDevice8 *device) {
+    if (!m_pBackgroundTexture) return 0;
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->SetRenderState(D3DRS_ZENABLE, FALSE);
     device->SetTexture(0, m_pBackgroundTexture);

@@ -45,8 +45,8 @@ public:
     // through its own member.
     std::vector<CModelObject *> m_ModelObjects;
 
-    HRESULT LoadBackground(IDirect3DDevice8 *device);  // a missing entry leaves the quad untextured
-    HRESULT RenderBackground(IDirect3DDevice8 *device);  // 0; unlit, no depth test
+    HRESULT LoadBackground(IDirect3DDevice8 *device);  // a missing entry: 0, and no picture
+    HRESULT RenderBackground(IDirect3DDevice8 *device);  // 0; unlit, no depth test; nothing without a picture
     HRESULT ReleaseBackground();                        // 0
 
 private:

@@ -113,22 +113,34 @@ TEST_F(SceneDrawing, RaysAddLightAndLeaveTheStatesTheSceneExpects) {
 TEST_F(SceneDrawing, BackgroundQuadCoversTheViewBehindTheScene) {
     CScene scene;
     scene.SetBackground("no such background.jpg");
-    ASSERT_EQ(scene.LoadBackground(dev), 0);  // a missing entry leaves the quad untextured
+    ASSERT_EQ(scene.LoadBackground(dev), 0);  // a missing entry: no picture, nothing drawn
     const float x[6] = {-130, -130, 125, 125, 125, -130}, z[6] = {-110, 102, 102, 102, -110, -110};
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(scene.m_BackgroundQuad[i].x, x[i]);
         EXPECT_EQ(scene.m_BackgroundQuad[i].y, 100);
         EXPECT_EQ(scene.m_BackgroundQuad[i].z, z[i]);
     }
+    EXPECT_EQ(scene.m_pBackgroundTexture, nullptr);
     SetSceneCamera(dev);
     dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     ClearBlack();
     ASSERT_EQ(dev->BeginScene(), D3D_OK);
     EXPECT_EQ(scene.RenderBackground(dev), 0);
     ASSERT_EQ(dev->EndScene(), D3D_OK);
+    EXPECT_EQ(At(Pixels(), kW / 2, kH / 2), 0u);
+
+    // With a picture (two columns: dark left, bright right) the quad fills the view, the
+    // picture's left edge on the left of the screen.
+    scene.m_pBackgroundTexture = MakeTexture(2, 2, {0xFF202020, 0xFFE0E0E0, 0xFF202020, 0xFFE0E0E0});
+    ClearBlack();
+    ASSERT_EQ(dev->BeginScene(), D3D_OK);
+    EXPECT_EQ(scene.RenderBackground(dev), 0);
+    ASSERT_EQ(dev->EndScene(), D3D_OK);
     const auto px = Pixels();
-    EXPECT_EQ(At(px, kW / 2, kH / 2), 0xFFFFFFu);  // untextured: white
-    EXPECT_EQ(At(px, kW / 2, 2), 0xFFFFFFu);
+    EXPECT_LT(At(px, 8, kH / 2) & 0xFF, 0x60u);
+    EXPECT_GT(At(px, kW - 8, kH / 2) & 0xFF, 0xA0u);
+    EXPECT_NE(At(px, kW / 2, 2), 0u);
+    EXPECT_NE(At(px, kW / 2, kH - 3), 0u);
     EXPECT_EQ(State(dev, D3DRS_LIGHTING), DWORD(TRUE));
     EXPECT_EQ(State(dev, D3DRS_ZENABLE), DWORD(TRUE));
     EXPECT_EQ(scene.ReleaseBackground(), 0);
