@@ -1,6 +1,6 @@
 # The .x reader under libFuzzer: the reader and the mesh loaders are compiled into the target
-# Run: build-fuzz/tests/fuzz/fuzz_xreader -max_len=4096 tests/fuzz/xreader_corpus
 # itself, so that all of them carry the fuzzer's coverage and the sanitizers.
+# Run: build-fuzz/tests/fuzz/fuzz_xreader -max_len=4096 tests/fuzz/xreader_corpus
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(WARNING "fuzz_xreader needs clang (configure with CXX=clang++)")
   return()

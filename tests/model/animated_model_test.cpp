@@ -380,3 +380,36 @@ TEST_F(AnimatedModelDraw, TwoBlendMatricesSplitTheSkin) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AnimatedModelDraw, BlendedVerticesFollowTheirBonesOnScreen) {
+    CAnimatedModel model("skin.x");
+    model.m_pDevice = dev;
+    const std::string text = SkinFile();
+    ASSERT_EQ(model.ParseXFile(text.data(), DWORD(text.size())), S_OK);
+    // The strip (x 0..4, y 0..1 before centring) seen head-on, unlit, so it draws white on black.
+    D3DXMATRIX view, proj, identity;
+    const D3DXVECTOR3 eye(0, 0, -5), at(0, 0, 0), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&proj, D3DX_PI / 4, float(kW) / kH, 0.1f, 100.0f);
+    D3DXMatrixIdentity(&identity);
+    dev->SetTransform(D3DTS_VIEW, &view);
+    dev->SetTransform(D3DTS_PROJECTION, &proj);
+    dev->SetTransform(D3DTS_WORLD, &identity);
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    auto drawCentre = [&] {
+        ClearBlack();
+        EXPECT_EQ(dev->BeginScene(), D3D_OK);
+        EXPECT_EQ(model.Render(), 0);
+        dev->EndScene();
+        return At(Pixels(), kW / 2, kH / 2);
+    };
+    EXPECT_EQ(drawCentre(), 0xFFFFFFu);
+    // Lift the root bone (and so the whole chain) out of sight: every blended vertex goes with it.
+    D3DXMatrixTranslation(&model.LookupFrame("b0")->m_matLocal, 0, 3, 0);
+    EXPECT_EQ(drawCentre(), 0u);
+}
+
+}  // namespace
