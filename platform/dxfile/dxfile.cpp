@@ -174,11 +174,25 @@ private:
     ULONG m_uRefs = 1;
 };
 
+// The standard and skinning templates, parsed once; every reader starts from a copy.
+const XRegistry &KnownTemplates(HRESULT &hr) {
+    static HRESULT result = S_OK;
+    static const XRegistry known = [] {
+        XRegistry r;
+        std::string error;
+        result = r.Parse(D3DRM_XTEMPLATES, D3DRM_XTEMPLATE_BYTES, error);
+        if (SUCCEEDED(result)) result = r.Parse(g_SkinTemplates, std::strlen(g_SkinTemplates), error);
+        return r;
+    }();
+    hr = result;
+    return known;
+}
+
 class CDirectXFile final : public IDirectXFile {
 public:
     HRESULT Init() {
-        HRESULT hr = m_Registry.Parse(D3DRM_XTEMPLATES, D3DRM_XTEMPLATE_BYTES, m_Error);
-        if (SUCCEEDED(hr)) hr = m_Registry.Parse(g_SkinTemplates, std::strlen(g_SkinTemplates), m_Error);
+        HRESULT hr;
+        m_Registry = KnownTemplates(hr);
         return hr;
     }
     HRESULT QueryInterface(REFIID riid, void **ppv) override {
