@@ -153,6 +153,8 @@ HRESULT Device8::Init(const D3DPRESENT_PARAMETERS &ppIn) {
     GLint maxTexture = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
     m_pD3D->MeasuredMaxTexture(DWORD(std::max(0, maxTexture)));
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &m_MaxUnits);
+    m_MaxUnits = std::clamp<GLint>(m_MaxUnits, 1, D3D8_STAGE_COUNT);
     const bool immediate = m_Present.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE;
     SDL_GL_SetSwapInterval(immediate || SaverWindowGone() ? 0 : 1);
     if (!MakeFramebuffer()) return D3DERR_OUTOFVIDEOMEMORY;

@@ -491,9 +491,7 @@ void Device8::ApplyLighting(const FvfLayout &layout) {
 }
 
 void Device8::ApplyStages(const FvfLayout &layout, bool pretransformed) {
-    GLint maxUnits = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &maxUnits);
-    maxUnits = std::min<GLint>(maxUnits, D3D8_STAGE_COUNT);
+    const GLint maxUnits = m_MaxUnits;
     GLint s = 0;
     for (; s < maxUnits; ++s) {
         const auto &t = m_TSS[s];

@@ -266,6 +266,7 @@ private:
     SDL_GLContext m_Context = nullptr;   // owned
     GLuint m_Fbo = 0, m_ColorRb = 0, m_DepthRb = 0, m_WhiteTexture = 0;
     bool m_bHasDepth = false;
+    GLint m_MaxUnits = 1;  // fixed-function texture units used, at most D3D8_STAGE_COUNT
 
     std::array<DWORD, D3D8_RENDERSTATE_COUNT> m_RS{};
     std::array<std::array<DWORD, D3D8_STAGESTATE_COUNT>, D3D8_STAGE_COUNT> m_TSS{};

@@ -378,3 +378,31 @@ TEST_F(D3D8Test, ReferenceCountsAndGammaRamp) {
     EXPECT_EQ(back.blue[255], 65355);
     EXPECT_EQ(tex->Release(), 0u);
 }
+
+TEST_F(D3D8Test, CameraSpaceNormalsPickTheSphereMapTexel) {
+    // Quadrants: top left red, top right green, bottom left blue, bottom right white.
+    IDirect3DTexture8 *tex = MakeTexture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+    const D3DMATRIX sphere = {{{0.5f, 0, 0, 0, 0, -0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0, 1}}};
+    const struct {
+        float nx, ny;
+        DWORD expect;
+    } cases[] = {{0.6f, 0.6f, 0x00FF00}, {-0.6f, 0.6f, 0xFF0000}, {-0.6f, -0.6f, 0x0000FF}, {0.6f, -0.6f, 0xFFFFFF}};
+    for (const auto &c : cases) {
+        const LitVtx tri[3] = {{-1, -1, 0.5f, c.nx, c.ny, -0.5f}, {-1, 3, 0.5f, c.nx, c.ny, -0.5f},
+                               {3, -1, 0.5f, c.nx, c.ny, -0.5f}};
+        ClearBlack();
+        dev->BeginScene();
+        dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+        dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        dev->SetTexture(0, tex);
+        dev->SetTransform(D3DTS_TEXTURE0, &sphere);
+        dev->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+        dev->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACENORMAL);
+        dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL);
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(LitVtx)), D3D_OK);
+        dev->EndScene();
+        EXPECT_EQ(At(Pixels(), 32, 24), c.expect) << c.nx << "," << c.ny;
+    }
+    dev->SetTexture(0, nullptr);
+    tex->Release();
+}
