@@ -16,6 +16,8 @@ public:
     CSaverApp();
 
     void InitApp() override;
+    void ReadAppSettings() override;
+    void WriteAppSettings() override;
     void ResetAppSettings() override;
     void CheckDeviceCaps() override;
     HRESULT SetDeviceStates(IDirect3DDevice8 *device) override;  // render states, projection, light 0

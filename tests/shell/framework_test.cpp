@@ -290,3 +290,32 @@ TEST(Settings, EmptyRegistryKeepsTheBuiltInDefaults) {
     EXPECT_EQ(read.m_byGamma, 100);
     setenv("ORMINDALE_REGISTRY", (g_privateFolder + "/registry.reg").c_str(), 1);
 }
+
+TEST(Settings, ApplicationOptionsRoundTripAndOddValues) {
+    setenv("ORMINDALE_REGISTRY", (g_privateFolder + "/options.reg").c_str(), 1);
+    CSaverApp app;
+    app.ReadAppSettings();
+    EXPECT_EQ(app.m_AppSettings.m_iBackground, 3) << "empty registry: the built-in options";
+    EXPECT_EQ(app.m_AppSettings.m_bRondomBackground, 1);
+    EXPECT_EQ(app.m_AppSettings.m_bRockingCamera, 0);
+    EXPECT_EQ(app.m_AppSettings.m_bEnableRays, 1);
+    EXPECT_EQ(app.m_AppSettings.m_iNetting, 2);
+    app.m_AppSettings = AppSettings{5, 0, 1, 0, 0};
+    app.WriteAppSettings();
+    CSaverApp other;
+    other.ReadAppSettings();
+    EXPECT_EQ(0, std::memcmp(&other.m_AppSettings, &app.m_AppSettings, sizeof(AppSettings)));
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, SAVER_REGISTRY_KEY, 0, KEY_WRITE, &key), ERROR_SUCCESS);
+    auto set = [&](const char *name, DWORD v) { RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<BYTE *>(&v), 4); };
+    set("RockingCamera", 3);
+    set("Background", 9);
+    set("Netting", 0);
+    RegCloseKey(key);
+    other.ReadAppSettings();
+    EXPECT_EQ(other.m_AppSettings.m_bRockingCamera, 0) << "3 keeps the default";
+    EXPECT_EQ(other.m_AppSettings.m_iBackground, 9) << "taken as stored";
+    EXPECT_EQ(other.m_AppSettings.m_iNetting, 0) << "a stored 0 counts";
+    setenv("ORMINDALE_REGISTRY", (g_privateFolder + "/registry.reg").c_str(), 1);
+}
