@@ -8,6 +8,8 @@ trap 'rm -rf "$work"' EXIT
 export ORMINDALE_REGISTRY=$work/registry.reg ORMINDALE_WINDOW_NOTICES=$work/notices
 export ORMINDALE_D3D_LOSE_AFTER=20 ORMINDALE_D3D_TRACE=1
 mkdir -p "$ORMINDALE_WINDOW_NOTICES"
+# No background picture (number 9 names none), no random pick, no rays: the frame stays black.
+printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\VELMORAK Studio\\Ormindale 3D Screensaver]\r\n"Background"=dword:00000009\r\n"RondomBackground"=dword:00000001\r\n"EnableRays"=dword:00000001\r\n' > "$ORMINDALE_REGISTRY"
 cat > "$work/inner.sh" <<'INNER'
 set -uo pipefail
 exe=$1 log=$2
