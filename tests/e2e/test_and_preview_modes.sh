@@ -11,7 +11,7 @@ mkdir -p "$ORMINDALE_WINDOW_NOTICES"
 cat > "$work/inner.sh" <<'INNER'
 set -uo pipefail
 [ -n "${E2E_TRACE:-}" ] && set -x
-exe=$1
+exe=$1 work=$2
 pid=""
 fail() { echo "FAIL: $*"; [ -n "$pid" ] && kill "$pid" 2>/dev/null; exit 1; }
 children() { xwininfo -root -children | grep -c '^ *0x' || true; }
@@ -39,6 +39,15 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ "$(children)" -gt "$before" ] || fail "no preview window inside window $root"
+# The preview shows bitmap 432 at its own size in the top-left corner.
+bitmap=$(dirname "$exe")/media/resources/preview_432.bmp
+if [ -f "$bitmap" ]; then
+  sleep 0.7
+  size=$(identify -format '%wx%h' "$bitmap")
+  import -window root -crop "${size}+0+0" +repage "$work/screen.png"
+  diff=$(compare -metric AE "$bitmap" "$work/screen.png" null: 2>&1 || true)
+  [ "$diff" = "0" ] || fail "the preview differs from bitmap 432 in $diff pixels"
+fi
 xdotool mousemove 10 10 mousemove 300 300 click 1
 sleep 0.3
 kill -0 $pid 2>/dev/null || fail "preview ended on the mouse"
@@ -53,4 +62,4 @@ took=$(( ($(date +%s%N) - start) / 1000000 ))
 [ $took -lt 4000 ] || fail "bad preview handle took ${took} ms"  # start-up alone, on a busy machine
 echo PASS
 INNER
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inner.sh" "$exe"
+xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inner.sh" "$exe" "$work"
