@@ -176,37 +176,73 @@ HRESULT Device8::Init(const D3DPRESENT_PARAMETERS &ppIn) {
     return D3D_OK;
 }
 
+// The back buffer: colour and depth renderbuffers, multisampled when asked (then resolved into a
+// plain framebuffer before it is shown or read); a multisample count GL refuses falls back to one.
 bool Device8::MakeFramebuffer() {
     FreeFramebuffer();
     const GLsizei w = GLsizei(m_Present.BackBufferWidth), h = GLsizei(m_Present.BackBufferHeight);
-    glGenFramebuffers(1, &m_Fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_Fbo);
-    glGenRenderbuffers(1, &m_ColorRb);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_ColorRb);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_ColorRb);
+    GLenum depthFormat = GL_DEPTH_COMPONENT24;
+    if (m_Present.AutoDepthStencilFormat == D3DFMT_D16) depthFormat = GL_DEPTH_COMPONENT16;
+    if (m_Present.AutoDepthStencilFormat == D3DFMT_D32) depthFormat = GL_DEPTH_COMPONENT32;
+    if (m_Present.AutoDepthStencilFormat == D3DFMT_D24S8) depthFormat = GL_DEPTH24_STENCIL8;
     m_bHasDepth = m_Present.EnableAutoDepthStencil != FALSE;
-    if (m_bHasDepth) {
-        GLenum internal = GL_DEPTH_COMPONENT24;
-        if (m_Present.AutoDepthStencilFormat == D3DFMT_D16) internal = GL_DEPTH_COMPONENT16;
-        if (m_Present.AutoDepthStencilFormat == D3DFMT_D32) internal = GL_DEPTH_COMPONENT32;
-        if (m_Present.AutoDepthStencilFormat == D3DFMT_D24S8) internal = GL_DEPTH24_STENCIL8;
-        glGenRenderbuffers(1, &m_DepthRb);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_DepthRb);
-        glRenderbufferStorage(GL_RENDERBUFFER, internal, w, h);
-        if (glGetError() != GL_NO_ERROR) glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_DepthRb);
-        if (internal == GL_DEPTH24_STENCIL8)
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_DepthRb);
-    }
-    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    auto build = [&](GLsizei samples) {
+        FreeFramebuffer();
+        while (glGetError() != GL_NO_ERROR) {}
+        glGenFramebuffers(1, &m_Fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_Fbo);
+        glGenRenderbuffers(1, &m_ColorRb);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_ColorRb);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_ColorRb);
+        if (m_bHasDepth) {
+            glGenRenderbuffers(1, &m_DepthRb);
+            glBindRenderbuffer(GL_RENDERBUFFER, m_DepthRb);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, depthFormat, w, h);
+            if (glGetError() != GL_NO_ERROR) {
+                depthFormat = GL_DEPTH_COMPONENT24;
+                glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, depthFormat, w, h);
+            }
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_DepthRb);
+            if (depthFormat == GL_DEPTH24_STENCIL8)
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_DepthRb);
+        }
+        if (glGetError() != GL_NO_ERROR || glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            return false;
+        if (samples == 0) return true;
+        glGenFramebuffers(1, &m_ResolveFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_ResolveFbo);
+        glGenRenderbuffers(1, &m_ResolveRb);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_ResolveRb);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_ResolveRb);
+        const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, m_Fbo);
+        return ok;
+    };
+    const GLsizei samples = m_Present.MultiSampleType >= D3DMULTISAMPLE_2_SAMPLES ? GLsizei(m_Present.MultiSampleType) : 0;
+    if (build(samples)) return true;
+    return samples != 0 && build(0);
 }
 
 void Device8::FreeFramebuffer() {
     if (m_Fbo) glDeleteFramebuffers(1, &m_Fbo);
     if (m_ColorRb) glDeleteRenderbuffers(1, &m_ColorRb);
     if (m_DepthRb) glDeleteRenderbuffers(1, &m_DepthRb);
-    m_Fbo = m_ColorRb = m_DepthRb = 0;
+    if (m_ResolveFbo) glDeleteFramebuffers(1, &m_ResolveFbo);
+    if (m_ResolveRb) glDeleteRenderbuffers(1, &m_ResolveRb);
+    m_Fbo = m_ColorRb = m_DepthRb = m_ResolveFbo = m_ResolveRb = 0;
+}
+
+GLuint Device8::ResolvedFbo() {
+    if (!m_ResolveFbo) return m_Fbo;
+    const GLint w = GLint(m_Present.BackBufferWidth), h = GLint(m_Present.BackBufferHeight);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_Fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_ResolveFbo);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_Fbo);
+    return m_ResolveFbo;
 }
 
 void Device8::SetDefaultStates() {
@@ -341,7 +377,8 @@ HRESULT Device8::Present(const RECT *, const RECT *, HWND, const void *) {
         SDL_Window *w = Window();
         SDL_GL_GetDrawableSize(w, &dw, &dh);
         const GLint bw = GLint(m_Present.BackBufferWidth), bh = GLint(m_Present.BackBufferHeight);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_Fbo);
+        const GLuint source = ResolvedFbo();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glDisable(GL_SCISSOR_TEST);
         glBlitFramebuffer(0, 0, bw, bh, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT,
@@ -362,12 +399,13 @@ bool Device8::ReadBack(std::vector<DWORD> &pixels, UINT &width, UINT &height) {
     width = m_Present.BackBufferWidth;
     height = m_Present.BackBufferHeight;
     std::vector<DWORD> raw(size_t(width) * height);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_Fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, ResolvedFbo());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, raw.data());
     pixels.resize(raw.size());
     for (UINT y = 0; y < height; ++y)
         std::copy_n(&raw[size_t(height - 1 - y) * width], width, &pixels[size_t(y) * width]);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_Fbo);
     return true;
 }
 

@@ -19,6 +19,9 @@ bool IsHeadlessDriver() {
     return !driver || !std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy");
 }
 
+// Sample counts every OpenGL 3 implementation renders (llvmpipe included).
+const std::vector<D3DMULTISAMPLE_TYPE> kMultiSampleTypes = {D3DMULTISAMPLE_2_SAMPLES, D3DMULTISAMPLE_4_SAMPLES};
+
 constexpr DWORD kUnmeasuredMaxTexture = 4096;  // texels, until a device has asked OpenGL
 
 // The modes offered where there is no display to ask.
@@ -155,7 +158,7 @@ HRESULT Direct3D8::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE deviceTyp
     if (!ValidAdapter(adapter) || deviceType != D3DDEVTYPE_HAL) return D3DERR_INVALIDCALL;
     if (!IsBackBufferFormat(surfaceFormat) && !IsDepthFormat(surfaceFormat)) return D3DERR_NOTAVAILABLE;
     if (type == D3DMULTISAMPLE_NONE) return D3D_OK;
-    const auto &allowed = m_Settings.multiSampleTypes;
+    const auto &allowed = m_Settings.multiSampleTypes.empty() ? kMultiSampleTypes : m_Settings.multiSampleTypes;
     return std::find(allowed.begin(), allowed.end(), type) != allowed.end() ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 

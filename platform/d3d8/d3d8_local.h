@@ -245,6 +245,7 @@ private:
     void ResolvePresent(D3DPRESENT_PARAMETERS &pp);
     bool LossCauseNow() const;
     void FreeFramebuffer();
+    GLuint ResolvedFbo();  // the framebuffer holding the finished picture
     bool LossCausePresent();
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const BYTE *vertices, size_t vertexBytes, UINT stride,
                  const void *indices, D3DFORMAT indexFormat, size_t indexCount, UINT indexStart, UINT baseVertex,
@@ -265,6 +266,7 @@ private:
     SDL_Window *m_pOwnWindow = nullptr;  // owned: made when no saver window is known
     SDL_GLContext m_Context = nullptr;   // owned
     GLuint m_Fbo = 0, m_ColorRb = 0, m_DepthRb = 0, m_WhiteTexture = 0;
+    GLuint m_ResolveFbo = 0, m_ResolveRb = 0;  // single-sample copy of a multisampled back buffer
     bool m_bHasDepth = false;
     GLint m_MaxUnits = 1;  // fixed-function texture units used, at most D3D8_STAGE_COUNT
 

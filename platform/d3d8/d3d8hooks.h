@@ -9,7 +9,7 @@
 struct D3D8HookSettings {
     std::vector<D3DDISPLAYMODE> modes;  // empty: the display's own modes (or the headless list)
     std::vector<D3DFORMAT> depthFormats;  // empty: D16, D24X8, D24S8 and D32
-    std::vector<D3DMULTISAMPLE_TYPE> multiSampleTypes;  // empty: none only
+    std::vector<D3DMULTISAMPLE_TYPE> multiSampleTypes;  // empty: 2 and 4 samples (and none)
     DWORD maxVertexBlendMatrices = 4;
     DWORD maxTextureWidth = 0;  // 0: the OpenGL limit
     int failCreateDevice = 0;   // the next N CreateDevice calls fail with D3DERR_NOTAVAILABLE

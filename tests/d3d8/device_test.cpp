@@ -406,3 +406,33 @@ TEST_F(D3D8Test, CameraSpaceNormalsPickTheSphereMapTexel) {
     dev->SetTexture(0, nullptr);
     tex->Release();
 }
+
+TEST_F(D3D8Test, MultisampledBackBufferSmoothsEdges) {
+    EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, FALSE, D3DMULTISAMPLE_3_SAMPLES),
+              D3DERR_NOTAVAILABLE);
+    const struct {
+        D3DMULTISAMPLE_TYPE type;
+        bool partial;
+    } cases[] = {{D3DMULTISAMPLE_NONE, false}, {D3DMULTISAMPLE_4_SAMPLES, true}};
+    for (const auto &c : cases) {
+        ASSERT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, FALSE, c.type), D3D_OK);
+        pp.MultiSampleType = c.type;
+        ASSERT_EQ(dev->Reset(&pp), D3D_OK);
+        const ScreenVtx tri[3] = {{2, 2, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {60, 13, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                                  {2, 45, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
+        ClearBlack();
+        dev->BeginScene();
+        dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        dev->SetVertexShader(kScreenFvf);
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(ScreenVtx)), D3D_OK);
+        dev->EndScene();
+        int partial = 0, full = 0;
+        for (DWORD p : Pixels()) {
+            const DWORD g = p >> 8 & 255;
+            partial += g > 0 && g < 255;
+            full += g == 255;
+        }
+        EXPECT_GT(full, 200);
+        EXPECT_EQ(partial > 0, c.partial) << "samples " << c.type;
+    }
+}

@@ -88,7 +88,7 @@ TEST_F(DeviceCreateTest, RejectedDepthAndMultisampleFallBack) {
     Start(640, 480, 32);
     DeviceRecord &rec = app->m_DeviceList.m_Adapters[0].m_Device;
     rec.m_DepthFormat = D3DFMT_D15S1;  // the device takes no such depth buffer
-    rec.m_MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
+    rec.m_MultiSampleType = D3DMULTISAMPLE_3_SAMPLES;  // nor three samples
     ASSERT_EQ(app->CreateDevice(nullptr), 0);
     EXPECT_EQ(app->m_PresentParams.AutoDepthStencilFormat, D3DFMT_D16);
     EXPECT_EQ(app->m_PresentParams.MultiSampleType, D3DMULTISAMPLE_NONE);
