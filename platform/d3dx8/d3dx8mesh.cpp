@@ -239,6 +239,63 @@ HRESULT CMemoryMesh::GenerateAdjacency(float epsilon, DWORD *pAdjacency) {
     return S_OK;
 }
 
+void CMemoryMesh::CacheOrder(std::vector<DWORD> &faceOrder) const {
+    // Greedy, per run of one attribute: the next face is the one with the most corners among the
+    // last kCache vertices used (ties: the earlier face), else the next face not yet placed.
+    constexpr size_t kCache = 24;
+    std::vector<std::vector<DWORD>> facesOf(m_dwVertices);
+    for (DWORD f = 0; f < m_dwFaces; ++f)
+        for (int k = 0; k < 3; ++k) {
+            const DWORD v = Index(size_t(f) * 3 + k);
+            if (v < m_dwVertices) facesOf[v].push_back(f);
+        }
+    std::vector<DWORD> stamp(m_dwVertices, 0), placedAt(m_dwFaces, UINT_MAX);  // stamp: last use + 1
+    std::vector<DWORD> out;
+    out.reserve(faceOrder.size());
+    std::vector<DWORD> recent;  // most recent last
+    DWORD clock = 0;
+    std::vector<char> inRun(m_dwFaces, 0);
+    size_t begin = 0;
+    while (begin < faceOrder.size()) {
+        size_t end = begin;
+        while (end < faceOrder.size() && m_Attributes[faceOrder[end]] == m_Attributes[faceOrder[begin]]) ++end;
+        for (size_t i = begin; i < end; ++i) inRun[faceOrder[i]] = 1;
+        size_t next = begin;
+        recent.clear();
+        for (size_t placed = begin; placed < end; ++placed) {
+            DWORD best = UINT_MAX;
+            int bestScore = 0;
+            for (DWORD v : recent)
+                for (DWORD f : facesOf[v]) {
+                    if (!inRun[f] || placedAt[f] != UINT_MAX) continue;
+                    int score = 0;
+                    for (int k = 0; k < 3; ++k) {
+                        const DWORD u = Index(size_t(f) * 3 + k);
+                        score += u < m_dwVertices && stamp[u] && clock - stamp[u] < kCache;
+                    }
+                    if (score > bestScore || (score == bestScore && f < best)) { best = f; bestScore = score; }
+                }
+            if (best == UINT_MAX) {
+                while (placedAt[faceOrder[next]] != UINT_MAX) ++next;
+                best = faceOrder[next];
+            }
+            placedAt[best] = DWORD(out.size());
+            out.push_back(best);
+            for (int k = 0; k < 3; ++k) {
+                const DWORD u = Index(size_t(best) * 3 + k);
+                if (u >= m_dwVertices) continue;
+                stamp[u] = ++clock;
+                recent.erase(std::remove(recent.begin(), recent.end(), u), recent.end());
+                recent.push_back(u);
+            }
+            if (recent.size() > kCache) recent.erase(recent.begin(), recent.begin() + (recent.size() - kCache));
+        }
+        for (size_t i = begin; i < end; ++i) inRun[faceOrder[i]] = 0;
+        begin = end;
+    }
+    faceOrder.swap(out);
+}
+
 CMemoryMesh *CMemoryMesh::Reordered(DWORD flags, std::vector<DWORD> &faceOrder, std::vector<DWORD> &vertexOrder) {
     const bool sort = flags & (D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE | D3DXMESHOPT_STRIPREORDER);
     const bool compact = !(flags & D3DXMESHOPT_IGNOREVERTS) &&
@@ -248,6 +305,7 @@ CMemoryMesh *CMemoryMesh::Reordered(DWORD flags, std::vector<DWORD> &faceOrder, 
     if (sort)
         std::stable_sort(faceOrder.begin(), faceOrder.end(),
                          [&](DWORD a, DWORD b) { return m_Attributes[a] < m_Attributes[b]; });
+    if (flags & D3DXMESHOPT_VERTEXCACHE) CacheOrder(faceOrder);
     std::vector<DWORD> newIndex(m_dwVertices, UINT_MAX);
     vertexOrder.clear();
     if (compact) {

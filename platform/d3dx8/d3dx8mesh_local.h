@@ -75,6 +75,8 @@ public:
 private:
     CMemoryMesh() = default;
     ~CMemoryMesh() override = default;
+    // Reorders the faces of each attribute run so that neighbours follow each other.
+    void CacheOrder(std::vector<DWORD> &faceOrder) const;
     // The new mesh of an optimisation, with the face and vertex orders it used.
     CMemoryMesh *Reordered(DWORD flags, std::vector<DWORD> &faceOrder, std::vector<DWORD> &vertexOrder);
 

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -145,6 +148,67 @@ TEST(D3DXMesh, CloneConvertsTheVertexFormat) {
     EXPECT_EQ(reinterpret_cast<const DWORD *>(ib)[5], 3u);
     clone->UnlockIndexBuffer();
     clone->Release();
+    mesh->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// Vertices fetched per triangle through a 16-entry first-in first-out cache.
+float MissRatio(ID3DXMesh *mesh) {
+    BYTE *ib = nullptr;
+    mesh->LockIndexBuffer(D3DLOCK_READONLY, &ib);
+    const WORD *idx = reinterpret_cast<const WORD *>(ib);
+    std::vector<WORD> fifo;
+    int misses = 0;
+    for (DWORD i = 0; i < mesh->GetNumFaces() * 3; ++i) {
+        if (std::find(fifo.begin(), fifo.end(), idx[i]) != fifo.end()) continue;
+        ++misses;
+        fifo.push_back(idx[i]);
+        if (fifo.size() > 16) fifo.erase(fifo.begin());
+    }
+    mesh->UnlockIndexBuffer();
+    return float(misses) / float(mesh->GetNumFaces());
+}
+
+TEST(D3DXMesh, VertexCacheOrderCutsCacheMissesOfAShuffledGrid) {
+    const int n = 24;  // vertices per side
+    const DWORD faces = 2 * (n - 1) * (n - 1);
+    ID3DXMesh *mesh = nullptr;
+    ASSERT_EQ(D3DXCreateMeshFVF(faces, n * n, 0, D3DFVF_XYZ, nullptr, &mesh), S_OK);
+    BYTE *v = nullptr, *ib = nullptr;
+    mesh->LockVertexBuffer(0, &v);
+    for (int i = 0; i < n * n; ++i) {
+        const float p[3] = {float(i % n), float(i / n), 0};
+        std::memcpy(v + 12 * i, p, 12);
+    }
+    mesh->UnlockVertexBuffer();
+    std::vector<std::array<WORD, 3>> tris;
+    for (int y = 0; y + 1 < n; ++y)
+        for (int x = 0; x + 1 < n; ++x) {
+            const WORD a = WORD(y * n + x);
+            tris.push_back({a, WORD(a + 1), WORD(a + n)});
+            tris.push_back({WORD(a + 1), WORD(a + n + 1), WORD(a + n)});
+        }
+    uint32_t seed = 7;  // a fixed shuffle
+    for (size_t i = tris.size() - 1; i > 0; --i) {
+        seed = seed * 214013u + 2531011u;
+        std::swap(tris[i], tris[(seed >> 16) % (i + 1)]);
+    }
+    mesh->LockIndexBuffer(0, &ib);
+    std::memcpy(ib, tris.data(), tris.size() * 6);
+    mesh->UnlockIndexBuffer();
+    const float before = MissRatio(mesh);
+    DWORD remap[2 * 23 * 23];
+    ASSERT_EQ(mesh->OptimizeInplace(D3DXMESHOPT_VERTEXCACHE, nullptr, nullptr, remap, nullptr), S_OK);
+    const float after = MissRatio(mesh);
+    EXPECT_GT(before, 1.5f);
+    EXPECT_LT(after, 0.9f);
+    // Every face is still there once.
+    std::vector<int> seen(faces, 0);
+    for (DWORD f = 0; f < faces; ++f) ++seen[remap[f]];
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), long(faces));
     mesh->Release();
 }
 
