@@ -2,6 +2,7 @@
 // materials name. A missing entry fails the load for the file and leaves a texture slot empty.
 #include "scene/AnimatedModel.h"
 
+#include "archive/ArchiveReader.h"
 #include "core/MemoryBlock.h"
 #include "core/Resource.h"
 #include "platform/d3dx8/d3dx8tex.h"
@@ -11,9 +12,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-// The archive reader; until it is linked into a program, every entry counts as missing.
-int ExtractArchiveFile(uint8_t **ppData, uint32_t *pSize, const char *name, MemoryBlock *block, const char *password)
-    __attribute__((weak));
 
 namespace {
 
@@ -22,7 +20,7 @@ constexpr uint16_t kSceneMedia = 481;
 // A heap copy of the entry (freed with std::free), or null.
 uint8_t *ExtractSceneEntry(const char *name, uint32_t &size) {
     size = 0;
-    if (!ExtractArchiveFile || !name) return nullptr;
+    if (!name) return nullptr;
     MemoryBlock block;
     OpenMediaResource(block, kSceneMedia);
     uint8_t *data = nullptr;

@@ -4,6 +4,7 @@
 
 #include "web/Cobweb.h"
 
+#include "archive/ArchiveReader.h"
 #include "core/MemoryBlock.h"
 #include "core/Resource.h"
 #include "platform/d3dx8/d3dx8tex.h"
@@ -14,9 +15,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-// The archive reader; until it is linked into a program, every entry counts as missing.
-int ExtractArchiveFile(uint8_t **ppData, uint32_t *pSize, const char *name, MemoryBlock *block, const char *password)
-    __attribute__((weak));
 
 D3DMATERIAL8 MakeThreadMaterial(float r, float g, float b, float a) {
     D3DMATERIAL8 m{};
@@ -134,7 +132,6 @@ namespace {
 // there (the threads are then drawn untextured), the creation's failure when its data is bad.
 HRESULT LoadThreadTexture(IDirect3DDevice8 *device, const char *name, IDirect3DTexture8 **ppTexture) {
     *ppTexture = nullptr;
-    if (!ExtractArchiveFile) return S_OK;
     MemoryBlock block;
     OpenMediaResource(block, 481);
     uint8_t *data = nullptr;
