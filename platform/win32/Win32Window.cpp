@@ -82,6 +82,15 @@ bool IsOutermost(const win32::Window &w) {
     return IsTopLevel(w) || (!w.remote && (w.style & WS_CHILD) && w.childXid != 0);
 }
 
+// A rectangle that is exactly one of SDL's displays.
+bool CoversDisplay(int x, int y, int width, int height) {
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect r{};
+        if (SDL_GetDisplayBounds(i, &r) == 0 && r.x == x && r.y == y && r.w == width && r.h == height) return true;
+    }
+    return false;
+}
+
 void PostInput(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     MSG m{};
     m.hwnd = hWnd;
@@ -382,6 +391,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
             Uint32 flags = SDL_WINDOW_OPENGL | ((style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
             if (style & WS_POPUP) flags |= SDL_WINDOW_BORDERLESS;
             if (exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+            if ((style & WS_POPUP) && (exStyle & WS_EX_TOPMOST) && CoversDisplay(x, y, w.width, w.height))
+                flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;  // so desktop panels do not cover the saver
             const int sx = (style & WS_POPUP) ? x : x + l, sy = (style & WS_POPUP) ? y : y + t;
             w.sdl = SDL_CreateWindow(w.title.c_str(), sx, sy, w.width, w.height, flags);
             // Some offscreen set-ups have no GL at all: the window still stands without it.

@@ -319,3 +319,21 @@ TEST(Settings, ApplicationOptionsRoundTripAndOddValues) {
     EXPECT_EQ(other.m_AppSettings.m_iNetting, 0) << "a stored 0 counts";
     setenv("ORMINDALE_REGISTRY", (g_privateFolder + "/registry.reg").c_str(), 1);
 }
+
+TEST(Windows, CloseBoxOfTheTestWindowEndsTheLoopWithoutShutdown) {
+    CSaverApp app;
+    app.m_eMode = MODE_TEST;
+    if (FAILED(app.CreateSaverWindows())) GTEST_SKIP() << "no SDL video to make windows with";
+    RECT rc{};
+    ASSERT_TRUE(GetClientRect(app.m_hWnd, &rc));
+    EXPECT_EQ(rc.right, 600);
+    EXPECT_EQ(rc.bottom, 400);
+    MSG msg{};
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    ASSERT_EQ(app.m_bQuit, 0);
+    PostMessageA(app.m_hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);  // what the close box sends
+    for (int i = 0; i < 10 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&msg);
+    EXPECT_EQ(app.m_bQuit, 1);
+    EXPECT_EQ(app.m_bShutDown, 0);
+    DestroyWindow(app.m_hWnd);
+}
