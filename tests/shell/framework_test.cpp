@@ -225,6 +225,7 @@ TEST(Preview, WaitEndsAtOnceWithoutAWindow) {
     EXPECT_EQ(app.m_hWnd, nullptr) << "12345 is no window";
     EXPECT_EQ(app.m_bPreviewWait, 0);
     EXPECT_LT(timeGetTime() - start, 2000u);
+    EXPECT_FALSE(std::filesystem::exists("Saver_Log.txt")) << "the log is switched off";
     Win32SetCommandLineText("");
 }
 
