@@ -338,3 +338,36 @@ TEST(Windows, CloseBoxOfTheTestWindowEndsTheLoopWithoutShutdown) {
     EXPECT_EQ(app.m_bShutDown, 0);
     DestroyWindow(app.m_hWnd);
 }
+
+TEST(Windows, ClosedRunSkipsShutdownButStillPutsTheSystemBack) {
+    struct Probe : CSaverApp {
+        int stops = 0, cleanups = 0;
+        void StopMusic() override { ++stops; }
+        HRESULT Cleanup() override {
+            ++cleanups;
+            return CSaverApp::Cleanup();
+        }
+    } app;
+    const Win32MessageBoxHook previous = Win32SetMessageBoxHook([](HWND, const char *, const char *, UINT) { return IDOK; });
+    app.m_eMode = MODE_TEST;
+    app.InitApp();
+    if (app.EnumerateDevices() != 0 || FAILED(app.CreateSaverWindows())) {
+        Win32SetMessageBoxHook(previous);
+        GTEST_SKIP() << "no display devices or windows here";
+    }
+    app.m_bCreated = 1;
+    app.m_Settings.m_byGamma = 50;
+    app.WriteSettings(app.m_Settings);
+    PostMessageA(app.m_hWnd, WM_CLOSE, 0, 0);
+    app.Dispatch();
+    Win32SetMessageBoxHook(previous);
+    EXPECT_EQ(app.m_bShutDown, 0);
+    EXPECT_EQ(app.cleanups, 0) << "no shutdown sequence";
+    EXPECT_EQ(app.stops, 1) << "music (and its temporary file) stopped at the end all the same";
+    EXPECT_FALSE(IsWindow(app.m_hWnd));
+    if (app.m_pDevice) {  // the ramp made from a gamma other than 100 is linear again
+        D3DGAMMARAMP ramp{};
+        app.m_pDevice->GetGammaRamp(&ramp);
+        for (int i = 0; i < 256; ++i) ASSERT_EQ(ramp.red[i], WORD(256 * i)) << i;
+    }
+}
