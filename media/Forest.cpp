@@ -48,12 +48,13 @@ Branch MakeBranch(const std::vector<Vec3> &controls, float r0, float r1, float s
     return b;
 }
 
-XFrame TreeFrame(const std::string &name, const Branch &b, int sides, const std::string &texture, float vRepeat, unsigned seed) {
+XFrame TreeFrame(const std::string &name, const Branch &b, int sides, const std::string &texture, float vRepeat, unsigned seed,
+                 float uRepeat = 1) {
     XFrame f = Frame(name);
     XMesh m;
     m.name = name + "_mesh";
     const unsigned mat = m.AddMaterial(Textured(texture));
-    AddTube(m, b.centre, b.radius, sides, vRepeat, mat, seed);
+    AddTube(m, b.centre, b.radius, sides, vRepeat, mat, seed, uRepeat);
     f.meshes.push_back(std::move(m));
     return f;
 }
@@ -190,7 +191,7 @@ XFrame LeafyTwig(int index, Vec3 base, float heading, float rise, float length, 
         XFrame lf = Frame(leafName, Basis(lx, ly, lz, origin));
         XMesh lm;
         lm.name = std::string(leafName) + "_blade";
-        const unsigned lmat = lm.AddMaterial(Textured(rnd.Uniform() < 0.3f ? "leaf_old.tga" : "leaf.tga", 1.0f, 0.15f));
+        const unsigned lmat = lm.AddMaterial(Textured(rnd.Uniform() < 0.2f ? "leaf_old.tga" : "leaf.tga", 1.0f, 0.15f));
         AddLeafSurface(lm, lmat, 6, 8);
         lf.meshes.push_back(std::move(lm));
         f.children.push_back(std::move(lf));
@@ -210,9 +211,9 @@ bool MakeForest(const MediaOutput &out) {
     Branch top = MakeBranch({{-84, 30, 36}, {-40, 34, 47}, {0, 36, 52}, {40, 38, 50}, {80, 40, 46}, {135, 44, 38}}, 7.0f, 3.0f, 3.0f);
     Branch low = MakeBranch({{160, 48, -88}, {100, 42, -72}, {50, 36, -64}, {0, 33, -60}, {-50, 31, -63}, {-88, 28, -70}}, 5.0f, 8.5f, 3.0f);
     Branch twig = MakeBranch({{62, 37, -62}, {66, 37, -30}, {70, 38, 0}, {74, 39, 25}, {77, 40, 48}}, 3.0f, 2.0f, 2.5f);
-    model.frames.push_back(TreeFrame("tree_trunk", trunk, 28, "bark_moss.jpg", 60, 1));
-    model.frames.push_back(TreeFrame("tree_branch01", top, 16, "bark.jpg", 30, 2));
-    model.frames.push_back(TreeFrame("tree_branch02", low, 18, "bark_moss.jpg", 36, 3));
+    model.frames.push_back(TreeFrame("tree_trunk", trunk, 32, "bark_moss.jpg", 80, 1, 4));
+    model.frames.push_back(TreeFrame("tree_branch01", top, 16, "bark.jpg", 40, 2));
+    model.frames.push_back(TreeFrame("tree_branch02", low, 18, "bark_moss.jpg", 40, 3, 2));
     model.frames.push_back(TreeFrame("tree_twig03", twig, 10, "twig.jpg", 14, 4));
 
     // The forest floor, rising a little toward the back, and the undergrowth on it.

@@ -76,27 +76,42 @@ Image Leaf(int size, uint32_t seed, Rgba base, Rgba edge, Rgba vein) {
     return img;
 }
 
-// Fern frond seen from the front: a rachis with tapering pinnae, alpha cut.
+// Fern frond seen from the front: a curving rachis with tapering pinnae, each made of small
+// rounded leaflets; alpha cut.
 Image Fern(int w, int h, uint32_t seed) {
     Image img(w, h, Rgba{0.2f, 0.35f, 0.1f, 0});
     MediaRandom rnd(seed);
-    const Rgba dark{0.12f, 0.25f, 0.05f, 1}, light{0.35f, 0.55f, 0.15f, 1};
+    const Rgba dark{0.1f, 0.22f, 0.04f, 1}, light{0.32f, 0.5f, 0.12f, 1};
     const float cx = float(w) / 2;
-    for (int i = 0; i < 26; ++i) {
-        const float t = float(i) / 26.0f;  // 0 bottom, 1 top
-        const float y = float(h) * (0.97f - t * 0.93f);
-        const float len = float(w) * 0.45f * std::sin(kPi * (0.15f + t * 0.85f)) * (1 - t * 0.3f);
+    auto rachisX = [&](float t) { return cx + std::sin(t * 2.2f) * float(w) * 0.06f; };
+    const int pinnae = 22;
+    for (int i = 0; i < pinnae; ++i) {
+        const float t = 0.08f + 0.9f * float(i) / float(pinnae);  // 0 bottom, 1 tip
+        const float y = float(h) * (1 - t * 0.96f);
+        const float len = float(w) * 0.46f * std::sin(kPi * std::pow(t, 0.7f)) * (1.05f - t * 0.4f);
         for (int side = -1; side <= 1; side += 2) {
-            const float ex = cx + float(side) * len, ey = y - len * 0.25f;
-            for (int k = 0; k < 14; ++k) {
-                const float s = float(k) / 14.0f;
-                const float px = cx + (ex - cx) * s, py = y + (ey - y) * s - std::sin(s * kPi) * 4;
-                const float r = float(w) * 0.025f * (1 - s * 0.7f) * (0.6f + 0.4f * std::sin(t * kPi));
-                img.Dot(px, py, r, Mix(dark, light, rnd.Uniform() * 0.5f + s * 0.4f));
+            const float ang = 0.35f + 0.25f * t;  // pinnae rise toward the tip
+            const float dx = std::cos(ang) * float(side), dy = -std::sin(ang);
+            const float x0 = rachisX(t);
+            const int leaflets = std::max(3, int(len / 5));
+            for (int k = 0; k < leaflets; ++k) {
+                const float s = (float(k) + 0.5f) / float(leaflets);
+                const float px = x0 + dx * len * s, py = y + dy * len * s + s * s * 6;
+                const float size = float(w) * 0.022f * (1 - s * 0.75f) * (0.5f + 0.5f * std::sin(kPi * std::min(1.0f, t * 1.2f)));
+                const Rgba c = Mix(dark, light, 0.3f + 0.5f * s + rnd.Range(-0.1f, 0.1f));
+                for (int lr = -1; lr <= 1; lr += 2) {
+                    const float ox = -dy * float(lr) * size * 0.9f, oy = dx * float(lr) * size * 0.9f;
+                    img.Line(px, py, px + ox + dx * size * 0.6f, py + oy + dy * size * 0.6f, size * 1.6f, c);
+                }
             }
+            img.Line(x0, y, x0 + dx * len, y + dy * len + 6, 1.2f, Rgba{0.25f, 0.32f, 0.1f, 1});
         }
     }
-    img.Line(cx, float(h), cx, float(h) * 0.03f, 2.5f, Rgba{0.25f, 0.3f, 0.1f, 1});
+    for (int k = 0; k < 40; ++k) {
+        const float t0 = float(k) / 40, t1 = float(k + 1) / 40;
+        img.Line(rachisX(t0), float(h) * (1 - t0 * 0.96f), rachisX(t1), float(h) * (1 - t1 * 0.96f), 2.5f * (1 - t0 * 0.6f),
+                 Rgba{0.28f, 0.3f, 0.1f, 1});
+    }
     return img;
 }
 
@@ -234,11 +249,11 @@ Image Rays(int size) {
 bool MakeSceneTextures(const MediaOutput &out) {
     bool ok = true;
     ok &= Save(out, "bark.jpg", Bark(256, 512, 11, Hsv(0.13f, 0.1f, 0.08f), Hsv(0.5f, 0.44f, 0.37f), 0.0f));
-    ok &= Save(out, "bark_moss.jpg", Bark(256, 512, 12, Hsv(0.11f, 0.09f, 0.06f), Hsv(0.45f, 0.4f, 0.33f), 1.0f));
+    ok &= Save(out, "bark_moss.jpg", Bark(256, 512, 12, Hsv(0.11f, 0.09f, 0.06f), Hsv(0.45f, 0.4f, 0.33f), 0.45f));
     ok &= Save(out, "twig.jpg", Bark(128, 256, 13, Hsv(0.22f, 0.16f, 0.11f), Hsv(0.55f, 0.46f, 0.36f), 0.0f));
     ok &= Save(out, "ground.jpg", Ground(256, 21));
     ok &= Save(out, "leaf.tga", Leaf(256, 31, Hsv(0.2f, 0.42f, 0.08f), Hsv(0.38f, 0.55f, 0.12f), Hsv(0.55f, 0.68f, 0.3f)));
-    ok &= Save(out, "leaf_old.tga", Leaf(256, 32, Hsv(0.55f, 0.42f, 0.1f), Hsv(0.7f, 0.5f, 0.15f), Hsv(0.8f, 0.7f, 0.35f)));
+    ok &= Save(out, "leaf_old.tga", Leaf(256, 32, Hsv(0.42f, 0.36f, 0.1f), Hsv(0.52f, 0.4f, 0.14f), Hsv(0.6f, 0.52f, 0.28f)));
     ok &= Save(out, "fern.tga", Fern(256, 256, 41));
     ok &= Save(out, "grass.tga", Grass(256, 128, 42));
     Image nothing(8, 8, Rgba{1, 1, 1, 0});

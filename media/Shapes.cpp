@@ -48,7 +48,7 @@ Vec3 CurveAt(const std::vector<Vec3> &c, float s) {
 }
 
 void AddTube(XMesh &mesh, const std::vector<Vec3> &centre, const std::function<float(float)> &radius, int sides, float vRepeat,
-             unsigned material, unsigned seed) {
+             unsigned material, unsigned seed, float uRepeat) {
     const size_t n = centre.size();
     Vec3 normal;
     float along = 0;
@@ -64,7 +64,7 @@ void AddTube(XMesh &mesh, const std::vector<Vec3> &centre, const std::function<f
             const float a = float(k) / float(sides) * 2 * kPi;
             const Vec3 d = normal * std::cos(a) + binormal * std::sin(a);
             const float bump = 1 + 0.08f * (ValueNoise(float(k % sides) * 0.7f, along * 0.15f, seed, int(float(sides) * 0.7f) + 1) - 0.5f);
-            mesh.AddVertex(centre[i] + d * (radius(s) * bump), d, float(k) / float(sides), along / vRepeat);
+            mesh.AddVertex(centre[i] + d * (radius(s) * bump), d, float(k) / float(sides) * uRepeat, along / vRepeat);
         }
     }
     const unsigned ring = unsigned(sides + 1);

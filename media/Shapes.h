@@ -11,7 +11,7 @@ std::vector<Vec3> SampleCurve(const std::vector<Vec3> &controls, float step);
 // A tube along the sampled centre line: `sides` around, radius(s) for s = 0 … 1 along it; u runs
 // around, v along (one texture height per `vRepeat` units). Appends to mesh with material m.
 void AddTube(XMesh &mesh, const std::vector<Vec3> &centre, const std::function<float(float)> &radius, int sides,
-             float vRepeat, unsigned material, unsigned seed);
+             float vRepeat, unsigned material, unsigned seed, float uRepeat = 1);
 // Outward surface point of a tube at parameter s and around-angle direction d (unit, roughly
 // perpendicular to the centre line), with its radius: for placing paths and outlines on bark.
 Vec3 TubeSurface(const std::vector<Vec3> &centre, const std::function<float(float)> &radius, float s, Vec3 d, float extra);

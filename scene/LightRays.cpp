@@ -15,13 +15,12 @@
 #include <cstdlib>
 #include <cstring>
 
-// The archive reader; until it is linked into a program, every entry counts as missing.
-int ExtractArchiveFile(uint8_t **ppData, uint32_t *pSize, const char *name, MemoryBlock *block, const char *password)
-    __attribute__((weak));
+// The media archive reader (subsystem 3), linked into every program with the other libraries.
+int ExtractArchiveFile(uint8_t **ppBuffer, uint32_t *pSize, const char *name, MemoryBlock *block, const char *password);
 
 HRESULT LoadSceneTexture(IDirect3DDevice8 *device, const char *entry, IDirect3DTexture8 **ppTexture) {
     *ppTexture = nullptr;
-    if (!ExtractArchiveFile || !device || !entry) return S_OK;
+    if (!device || !entry) return S_OK;
     MemoryBlock block;
     OpenMediaResource(block, 481);
     uint8_t *data = nullptr;

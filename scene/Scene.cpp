@@ -2,6 +2,7 @@
 #include "scene/Scene.h"
 
 #include "core/Random.h"
+#include "scene/AnimatedModel.h"
 #include "scene/ModelObject.h"
 #include "platform/d3d8/d3d8.h"
 #include "web/Cobweb.h"
@@ -14,7 +15,10 @@ float ClampSceneStep(float dt) {
     return dt > SCENE_MAX_STEP ? SCENE_MAX_STEP : dt;
 }
 
-CScene::CScene() : m_pRays(std::make_unique<CLightRays>("rays.jpg")), m_pCobweb(std::make_unique<CCobweb>()) {
+CScene::CScene()
+    : m_pRays(std::make_unique<CLightRays>("rays.jpg")),
+      m_pForest(std::make_unique<CAnimatedModel>("forest.x")),
+      m_pCobweb(std::make_unique<CCobweb>()) {
     m_bStarted = 0;
     m_fTime = 0;
     m_szBackground[0] = 0;
@@ -41,6 +45,8 @@ HRESULT CScene::CreateDeviceResources(IDirect3DDevice8 *device) {
     HRESULT hr = LoadBackground(device);
     if (FAILED(hr)) return hr;
     hr = m_pRays->CreateDeviceResources(device);
+    if (FAILED(hr)) return hr;
+    hr = m_pForest->Load(device);
     if (FAILED(hr)) return hr;
     for (CModelObject *object : m_ModelObjects) {
         hr = object->CreateDeviceResources(device);
@@ -94,7 +100,7 @@ HRESULT CScene::Render(IDirect3DDevice8 *device) {
     device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
     device->SetRenderState(D3DRS_ALPHAREF, 170);
     device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-    // forest
+    m_pForest->Render();
 
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
@@ -108,7 +114,7 @@ HRESULT CScene::Render(IDirect3DDevice8 *device) {
 }
 
 HRESULT CScene::ReleaseDeviceMeshes() {
-    HRESULT hr = 0;  // the forest's meshes go first
+    HRESULT hr = m_pForest->ReleaseDeviceMeshes();
     for (CModelObject *object : m_ModelObjects) hr = object->ReleaseDeviceMeshes();
     return hr;
 }
@@ -116,7 +122,8 @@ HRESULT CScene::ReleaseDeviceMeshes() {
 // Every step runs whatever the others return.
 HRESULT CScene::ReleaseDeviceResources() {
     HRESULT hr = ReleaseBackground();
-    hr = m_pRays->ReleaseDeviceResources();  // forest, web and drops follow
+    hr = m_pRays->ReleaseDeviceResources();
+    hr = m_pForest->Unload();  // the web and the drops follow
     for (CModelObject *object : m_ModelObjects) hr = object->ReleaseDeviceResources();
     return hr;
 }

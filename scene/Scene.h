@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class CAnimatedModel;
 class CCobweb;
 class CModelObject;
 
@@ -38,6 +39,7 @@ public:
     IDirect3DTexture8 *m_pBackgroundTexture = nullptr;  // null when not loaded
     int32_t m_bRaysOn;  // set by EnableRays before the first CreateDeviceResources
     std::unique_ptr<CLightRays> m_pRays;  // the light rays; their texture is loaded even when off
+    std::unique_ptr<CAnimatedModel> m_pForest;  // the forest model "forest.x"; not a model object
     std::unique_ptr<CCobweb> m_pCobweb;  // the web's spring-mass world; stepped first in a frame
     float m_fTime = 0;  // seconds; drives the leaf wind
     // The model objects in the one order of loading, stepping, drawing and release: the
