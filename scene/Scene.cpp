@@ -48,6 +48,11 @@ HRESULT CScene::CreateDeviceResources(IDirect3DDevice8 *device) {
     if (FAILED(hr)) return hr;
     hr = m_pForest->Load(device);
     if (FAILED(hr)) return hr;
+    // drops
+    hr = m_pCobweb->CreateDeviceResources(device);
+    if (FAILED(hr)) return hr;
+    // The outline's frame of this load: the web points at its combined matrix anew.
+    m_pCobweb->InitFromModel(m_pForest->LookupFrame("proto_frame"));
     for (CModelObject *object : m_ModelObjects) {
         hr = object->CreateDeviceResources(device);
         if (FAILED(hr)) return hr;
@@ -68,7 +73,9 @@ void CScene::Update(float dt, int) {
     if (m_fTime > SCENE_TIME_WRAP) m_fTime = 0;
     m_pCobweb->Update(dt);
     for (CModelObject *object : m_ModelObjects) object->Update(dt);
-    // drops, thread meshes, leaf wind and leaves
+    // drops
+    m_pCobweb->BuildMeshes();
+    // leaf wind and leaves
     if (m_bRaysOn) m_pRays->Update(dt);
 }
 
@@ -107,7 +114,8 @@ HRESULT CScene::Render(IDirect3DDevice8 *device) {
     device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
     for (CModelObject *object : m_ModelObjects) object->Render();
     if (m_bRaysOn) m_pRays->Render();
-    // the web, the drops
+    m_pCobweb->Render();
+    // the drops
 
     device->SetTransform(D3DTS_WORLD, &world);
     return 0;
@@ -123,7 +131,10 @@ HRESULT CScene::ReleaseDeviceMeshes() {
 HRESULT CScene::ReleaseDeviceResources() {
     HRESULT hr = ReleaseBackground();
     hr = m_pRays->ReleaseDeviceResources();
-    hr = m_pForest->Unload();  // the web and the drops follow
+    hr = m_pForest->Unload();
+    m_pCobweb->InitFromModel(nullptr);  // the outline's frame went with the forest
+    hr = m_pCobweb->ReleaseDeviceResources();
+    // drops
     for (CModelObject *object : m_ModelObjects) hr = object->ReleaseDeviceResources();
     return hr;
 }
