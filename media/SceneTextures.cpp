@@ -233,10 +233,10 @@ Image Rays(int size) {
             float s = 0;
             for (int k = 0; k < 3; ++k)
                 s += Fbm((u - 0.5f) / (0.35f + v * 0.9f) * (6 + 4 * float(k)) + 50, float(k) * 3.1f, 3, 900 + uint32_t(k), 0, 0);
-            s = Smooth(0.45f, 0.85f, s / 3.0f);
+            s = Smooth(0.38f, 0.72f, s / 3.0f);
             const float fall = Smooth(1.0f, 0.25f, v) * (0.35f + 0.65f * Smooth(0.0f, 0.15f, v));
             const float side = Smooth(0.0f, 0.18f, u) * Smooth(1.0f, 0.82f, u);
-            const float i = s * fall * side * 0.85f;
+            const float i = std::min(1.0f, s * fall * side * 1.15f);
             img.At(x, y) = {i * 1.0f, i * 0.95f, i * 0.78f, 1};
         }
     }

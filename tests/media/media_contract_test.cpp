@@ -3,7 +3,11 @@
 // paths are walkable over bark, the animation sets are there and loop, every texture exists.
 #include "../d3d8/D3D8Fixture.h"
 
+#include "MediaPasswords.h"
+#include "archive/ArchiveReader.h"
+#include "core/MemoryBlock.h"
 #include "platform/d3dx8/d3dx8math.h"
+#include "platform/d3dx8/d3dx8tex.h"
 #include "scene/AnimatedModel.h"
 
 #include <cmath>
@@ -273,6 +277,70 @@ TEST_F(MediaContract, CreaturesCarryTheirSetsLegsAndAxes) {
         ASSERT_EQ(fronts, 2) << c.file;
         const D3DXVECTOR3 head = front / 2.0f - hipSum / float(hips);
         EXPECT_GT(D3DXVec3Dot(&head, &c.forward), 0.3f) << c.file << ": the front legs are not at the front";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The bytes of an entry of one of the built media archives, through the program's own reader.
+int ExtractArchiveFileFor(const std::string &archive, const char *entry, const char *password, std::string &out) {
+    const std::string bytes = ReadFile(archive);
+    MemoryBlock block;
+    block.m_pData = reinterpret_cast<const uint8_t *>(bytes.data());
+    block.m_uSize = uint32_t(bytes.size());
+    uint8_t *data = nullptr;
+    uint32_t size = 0;
+    if (!ExtractArchiveFile(&data, &size, entry, &block, password)) return 0;
+    out.assign(reinterpret_cast<const char *>(data), size);
+    std::free(data);
+    return 1;
+}
+
+TEST_F(MediaContract, ArchivesHoldEveryNamedEntryAndThePicturesDecodeAtTheirSizes) {
+    const std::string media = std::string(ORMINDALE_BINARY_DIR) + "/media/";
+    struct Picture {
+        std::string archive;  // empty: a plain resource file
+        std::string entry;
+        UINT w, h;
+    };
+    std::vector<Picture> pictures = {{"scene.rar", "radii.jpg", 64, 16},         {"scene.rar", "spirals.jpg", 64, 16},
+                                     {"scene.rar", "env.jpg", 256, 256},         {"scene.rar", "rays.jpg", 256, 256},
+                                     {"scene.rar", "leaf.tga", 256, 256},        {"", "resources/loading_487.jpg", 512, 512},
+                                     {"", "resources/caption_490.tga", 256, 128}, {"", "resources/corner_491.tga", 1, 1}};
+    for (int k = 1; k <= 5; ++k) pictures.push_back({"scene.rar", "background_0" + std::to_string(k) + ".jpg", 512, 512});
+    for (int id = 469; id <= 478; ++id) pictures.push_back({"", "resources/thumb_" + std::to_string(id) + ".jpg", 84, 84});
+    for (const char *g : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "ddot", "dot", "A", "M", "P"})
+        pictures.push_back({"digits.rar", std::string("Digits\\digit_") + g + ".JPG", 64, 64});
+    // Every texture a model names is an entry of the scene archive.
+    std::regex texture("TextureFilename\\s*\\{\\s*\"([^\"]+)\"");
+    for (const char *model : {"forest.x", "spider.x", "ant.x", "bug.x", "ladybird.x"}) {
+        std::string text;
+        ASSERT_TRUE(ExtractArchiveFileFor(media + "scene.rar", model, ORMINDALE_SCENE_PASSWORD, text)) << model;
+        EXPECT_EQ(text, ReadFile(kScene + model)) << model;
+        for (std::sregex_iterator it(text.begin(), text.end(), texture), end; it != end; ++it) {
+            std::string bytes;
+            EXPECT_TRUE(ExtractArchiveFileFor(media + "scene.rar", (*it)[1].str().c_str(), ORMINDALE_SCENE_PASSWORD, bytes))
+                << model << " names " << (*it)[1].str() << ", which the archive lacks";
+        }
+    }
+    for (const Picture &p : pictures) {
+        std::string bytes;
+        if (p.archive.empty()) {
+            bytes = ReadFile(media + p.entry);
+        } else {
+            const char *password = p.archive == "digits.rar" ? ORMINDALE_GLYPH_PASSWORD : ORMINDALE_SCENE_PASSWORD;
+            ASSERT_TRUE(ExtractArchiveFileFor(media + p.archive, p.entry.c_str(), password, bytes)) << p.entry;
+        }
+        ASSERT_FALSE(bytes.empty()) << p.entry;
+        IDirect3DTexture8 *t = nullptr;
+        ASSERT_EQ(D3DXCreateTextureFromFileInMemory(dev, bytes.data(), UINT(bytes.size()), &t), D3D_OK) << p.entry;
+        D3DSURFACE_DESC d{};
+        t->GetLevelDesc(0, &d);
+        EXPECT_EQ(d.Width, p.w) << p.entry;
+        EXPECT_EQ(d.Height, p.h) << p.entry;
+        t->Release();
     }
 }
 
