@@ -173,8 +173,6 @@ int ExtractArchiveEntry(ArchiveReaderState &s) {
     s.m_pBlock->m_uOffset = 0;
     if (!CheckArchiveMark(s)) return 0;
     if (s.m_Main.m_uHeadSize < kMainHeaderSize) return 0;
-    s.m_pWindow.reset(new (std::nothrow) uint8_t[kWindowSize]());
-    if (!s.m_pWindow) return 0;
     s.m_pBlock->m_uOffset = kMarkSize + s.m_Main.m_uHeadSize;
     const bool solid = (s.m_Main.m_uFlags & kMainSolid) != 0;
     while (ReadArchiveBlock(s) > 0 && s.m_uBlockType != kTypeSubBlock) {

@@ -45,7 +45,8 @@ struct ArchiveReaderState {
     bool m_bFound = false;
     ArchiveMainHeader m_Main;
     ArchiveFileHeader m_File;
-    std::unique_ptr<uint8_t[]> m_pWindow;           // 1 MB
+    std::unique_ptr<uint8_t[]> m_pWindow;           // 1 MB, made by the first compressed entry
+    bool m_bWindowClean = false;                    // the window is still all zero
     uint32_t m_uEncryptVersion = 0;                 // 0 = not encrypted
     uint32_t m_uPackedLeft = 0;
     uint32_t m_uUnpackedLeft = 0;

@@ -3,6 +3,7 @@
 #include "archive/Decompressor.h"
 
 #include <cstring>
+#include <new>
 
 #include "archive/ArchiveReaderState.h"
 
@@ -216,7 +217,7 @@ void ResetDecompressor(ArchiveReaderState &s) {
     d.m_uOldDistCounter = 0;
     d.m_uLastDist = 0;
     d.m_uLastLength = 0;
-    std::memset(s.m_pWindow.get(), 0, kWindowSize);
+    if (!s.m_bWindowClean) std::memset(s.m_pWindow.get(), 0, kWindowSize);
     std::memset(d.m_PrevLengths, 0, sizeof d.m_PrevLengths);
     d.m_uWrite = 0;
     d.m_uFlushed = 0;
@@ -307,8 +308,14 @@ void ReadFinalTables(ArchiveReaderState &s) {
 
 bool DecompressFile(ArchiveReaderState &s) {
     DecoderState &d = s.m_Decoder;
+    if (!s.m_pWindow) {  // made on the first compressed entry of the call, zeroed
+        s.m_pWindow.reset(new (std::nothrow) uint8_t[kWindowSize]());
+        if (!s.m_pWindow) return false;
+        s.m_bWindowClean = true;
+    }
     uint8_t *const window = s.m_pWindow.get();
     ResetDecompressor(s);
+    s.m_bWindowClean = false;
     RefillInputBuffer(s, true);
     if (!(s.m_File.m_uFlags & kFileSolid) && !ReadHuffmanTables(s)) return false;
     d.m_iBytesLeft = int32_t(s.m_File.m_uUnpackedSize) - 1;

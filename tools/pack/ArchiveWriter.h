@@ -16,7 +16,7 @@ struct PackOptions {
     std::string password;       // empty: no encryption
     PackMethod method = PackMethod::Best;
     bool solid = false;
-    uint32_t chainLength = 96;  // hash-chain steps per match search
+    uint32_t chainLength = 64;  // hash-chain steps per match search
 };
 
 // The archive's bytes; false with a reason in error when an entry cannot be written.

@@ -79,7 +79,8 @@ void Rar20Encoder::TokenizeLz(CodeState &st, uint32_t &p, uint32_t end, std::vec
         if (q + 2 >= m_Stream.size() || limit < 3) return best;
         int32_t cand = m_Head[Hash3(s + q)];
         if (cand == int32_t(q)) cand = m_Prev[q & kWindowMask];  // q itself is in the chain already
-        for (uint32_t steps = 0; cand >= 0 && steps < m_uChainLength; ++steps) {
+        uint32_t chain = m_uChainLength;
+        for (uint32_t steps = 0; cand >= 0 && steps < chain; ++steps) {
             const uint32_t d = q - uint32_t(cand);
             if (d > kMaxDistance || uint32_t(cand) >= q) break;
             const uint32_t maxLen = std::min(limit, 258 + LongAdjust(d));
@@ -89,8 +90,11 @@ void Rar20Encoder::TokenizeLz(CodeState &st, uint32_t &p, uint32_t end, std::vec
                     const uint32_t lc = LengthClass(len - 3 - LongAdjust(d));
                     const uint32_t dc = DistClass(d - 1);
                     const int32_t gain = int32_t(len * 9) - int32_t(7 + kLengthBits[lc] + 5 + kDistBits[dc]);
-                    if (gain > best.gain) best = {gain, len, d, 4, 0};
-                    if (len == maxLen && maxLen == limit) break;
+                    if (gain > best.gain) {
+                        best = {gain, len, d, 4, 0};
+                        if (len >= 32) chain = std::min(chain, steps + 1 + m_uChainLength / 8);  // good enough
+                    }
+                    if (len >= 128 || (len == maxLen && maxLen == limit)) break;  // long enough
                 }
             }
             const int32_t next = m_Prev[uint32_t(cand) & kWindowMask];
@@ -126,7 +130,7 @@ void Rar20Encoder::TokenizeLz(CodeState &st, uint32_t &p, uint32_t end, std::vec
             }
         }
         // One byte of look-ahead: a clearly better new match at p + 1 takes a literal first.
-        if (best.kind != 0 && best.length < 64 && p + 1 < end) {
+        if (best.kind != 0 && best.length < 32 && p + 1 < end) {
             InsertPosition(p + 1);
             const Choice ahead = findNew(p + 1, std::min<uint32_t>(end - p - 1, 260));
             if (ahead.gain > best.gain + 9) best = Choice{};
@@ -394,6 +398,9 @@ Rar20Encoder::Result Rar20Encoder::Encode(CodeState &st, uint32_t begin, uint32_
             break;
         }
     }
+    // Readers may look a few bytes past the last code: give them harmless codes to read.
+    const uint64_t padded = out.BitCount() + 32;
+    while (st.haveTables && out.BitCount() < padded) out.Put(r.padCode, r.padBits);
     r.bytes = out.Finish();
     return r;
 }

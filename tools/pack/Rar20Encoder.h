@@ -17,7 +17,7 @@ enum class EncodeMode { Lz, Audio };
 // into earlier entries, as the decoder's shared window allows.
 class Rar20Encoder {
 public:
-    explicit Rar20Encoder(const std::vector<uint8_t> &stream, uint32_t chainLength = 96);
+    explicit Rar20Encoder(const std::vector<uint8_t> &stream, uint32_t chainLength = 64);
 
     struct Result {
         std::vector<uint8_t> bytes;  // the entry's packed data
