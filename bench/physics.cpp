@@ -1,12 +1,14 @@
 // Time of one physics step of the web world per link, on random but fixed webs of 1 000, 10 000
 // and 100 000 links: a sagging net of silk with drop links and riders (sliding and driven).
-// The counter ns_per_link is the step's time divided by the link count.
+// The counter ns_per_link is the step's processor time divided by the link count.
 #include "core/Random.h"
 #include "web/Cobweb.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -65,6 +67,13 @@ void BM_PhysicsStep(benchmark::State &state) {
         benchmark::Counter(links * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_PhysicsStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+// With --benchmark_repetitions=N the "min" line gives the run least disturbed by other work
+// on the machine.
+BENCHMARK(BM_PhysicsStep)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); });
 
 }  // namespace
