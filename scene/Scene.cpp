@@ -6,6 +6,7 @@
 #include "scene/ModelObject.h"
 #include "platform/d3d8/d3d8.h"
 #include "web/Cobweb.h"
+#include "web/Spider.h"
 
 #include <cstring>
 #include <ctime>
@@ -18,7 +19,9 @@ float ClampSceneStep(float dt) {
 CScene::CScene()
     : m_pRays(std::make_unique<CLightRays>("rays.jpg")),
       m_pForest(std::make_unique<CAnimatedModel>("forest.x")),
-      m_pCobweb(std::make_unique<CCobweb>()) {
+      m_pCobweb(std::make_unique<CCobweb>()),
+      m_pSpider(std::make_unique<CSpider>(m_pCobweb.get(), "spider.x")) {
+    m_ModelObjects.push_back(m_pSpider.get());
     m_bStarted = 0;
     m_fTime = 0;
     m_szBackground[0] = 0;
@@ -58,11 +61,19 @@ HRESULT CScene::CreateDeviceResources(IDirect3DDevice8 *device) {
         if (FAILED(hr)) return hr;
     }
     // paths, leaves, branches, then the objects' sizes from the forest's radius
+    m_pSpider->SetSize(m_pForest->GetRadius() / 30.0f);
     if (!m_bStarted) SetupFirstStart();
     return hr;
 }
 
-void CScene::SetupFirstStart() { m_bStarted = 1; }
+// The very first start: the spider goes onto the outline and gets its two plans, the frame and
+// the radii first, the spiral after them.
+void CScene::SetupFirstStart() {
+    m_pSpider->PlaceRandomly();
+    m_pSpider->PushState(SPIDER_PLAN_SPIRAL);
+    m_pSpider->PushState(SPIDER_PLAN_RADIAL);
+    m_bStarted = 1;
+}
 
 // One frame of the scene, in its fixed order: the web's physics step, the model objects (the
 // spider, then the ant, bug and ladybird groups), the drops, the thread meshes, the leaf wind

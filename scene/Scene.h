@@ -12,6 +12,7 @@
 
 class CAnimatedModel;
 class CCobweb;
+class CSpider;
 class CModelObject;
 
 constexpr float SCENE_MAX_STEP = 0.08f;     // seconds: longest time step of one frame
@@ -41,6 +42,7 @@ public:
     std::unique_ptr<CLightRays> m_pRays;  // the light rays; their texture is loaded even when off
     std::unique_ptr<CAnimatedModel> m_pForest;  // the forest model "forest.x"; not a model object
     std::unique_ptr<CCobweb> m_pCobweb;  // the web's spring-mass world; stepped first in a frame
+    std::unique_ptr<CSpider> m_pSpider;  // builds the web and walks it; goes before the cobweb
     float m_fTime = 0;  // seconds; drives the leaf wind
     // The model objects in the one order of loading, stepping, drawing and release: the
     // spider, then the ant, bug and ladybird groups. Not owning: the scene owns each object

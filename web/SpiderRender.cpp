@@ -47,8 +47,8 @@ void CSpider::RenderDragline()
 HRESULT CSpider::Render()
 {
     IDirect3DDevice8 *device = m_pModel != nullptr ? m_pModel->GetDevice() : nullptr;
-    if (device == nullptr) {
-        return 0;
+    if (device == nullptr || !IsPlaced()) {
+        return 0;  // no device yet, or no web to stand on: nothing to draw
     }
     D3DMATRIX saved;
     device->GetTransform(D3DTS_WORLD, &saved);
