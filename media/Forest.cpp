@@ -272,9 +272,10 @@ bool MakeForest(const MediaOutput &out) {
     }
 
     // The web's outline: straight frame lines between anchors on the bark, in the plane y = 35,
-    // counter-clockwise as the camera sees it, open at the lower left.
+    // counter-clockwise as the camera sees it, open at the lower left. In the web's own space the
+    // plane is y = -20, amid the places (y -10 … -30) where the first drops start falling.
     {
-        const Vec3 t{35, 35, -45};  // the web's space: the frame's translation
+        const Vec3 t{35, 55, -45};  // the web's space: the frame's translation
         const Vec3 corners[] = {{-66, 35, -53}, {10, 35, -53}, {60, 35, -56}, {67, 35, -5}, {74, 35, 44},
                                 {20, 35, 47},   {-45, 35, 42}, {-72, 35, 15}, {-74, 35, -30}, {-68, 35, -50}};
         std::vector<Vec3> pts;
