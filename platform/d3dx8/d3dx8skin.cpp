@@ -202,8 +202,11 @@ HRESULT CSkinMesh::ConvertToBlendedMesh(DWORD options, const DWORD *pAdjacencyIn
             for (size_t j = 0; j < combos[c].bones.size(); ++j)
                 for (const Influence &i : inf[v])
                     if (i.bone == combos[c].bones[j]) { w[j] = i.weight; total += i.weight; }
-            if (total > 0)
+            if (total > 0) {
                 for (DWORD j = 0; j < n; ++j) w[j] /= total;
+            } else if (!combos[c].bones.empty()) {
+                w[0] = 1;  // a vertex no bone moves follows the combination's first bone
+            }
             std::memcpy(dst + 12, w, 4 * (n - 1));  // the last weight is implied
         }
     }

@@ -211,6 +211,9 @@ TEST(SkinLoad, BlendedMeshHasDisjointCombinations) {
         if (p[0] == 1.0f && p[1] == 0.0f) {
             EXPECT_EQ(p[3], 1.0f);  // vertex 1: boneA only
         }
+        if (p[0] == 0.0f && p[1] == 1.0f) {
+            EXPECT_EQ(p[3], 1.0f);  // vertex 3 has no weights: it follows the first bone alone
+        }
         if (p[0] == 1.0f && p[1] == 1.0f && i >= c[1].VertexStart) {
             EXPECT_EQ(p[3], 0.0f);  // vertex 2: boneB only
         }
