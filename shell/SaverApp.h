@@ -27,6 +27,13 @@ public:
     HRESULT DrawFrame(IDirect3DDevice8 *device) override;
     HRESULT Cleanup() override;
 
+    // Music (Music.cpp): the sound library's temporary copy, its set-up and the looping stream.
+    void StartMusic() override;
+    void StopMusic() override;
+    int LoadBass();              // 1 loaded and bound, 0 not (nothing is left on disk then)
+    int InitBass(HWND window);   // 0, or -1 when BASS_Init failed
+    void UnloadBass();
+
     // The projection and light 0 of the scene (E_FAIL when the light is refused).
     HRESULT SetProjectionAndLight(IDirect3DDevice8 *device);
     // One frame's time step: clamps the measured seconds to 0..APP_MAX_STEP, then smooths it

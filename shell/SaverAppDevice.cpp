@@ -38,7 +38,7 @@ HRESULT CSaverApp::DrawFrame(IDirect3DDevice8 *device) {
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_ARGB(255, 0, 0, 0), 1.0f, 0);
     if (SUCCEEDED(device->BeginScene())) {
         if (m_pScene) m_pScene->Render(device);
-        // the clock and frames-per-second overlay draws here
+        DrawOverlay(device);
         device->EndScene();
         device->Present(nullptr, nullptr, nullptr, nullptr);
     }

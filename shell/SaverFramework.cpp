@@ -246,6 +246,7 @@ int CSaverFramework::Run() {
             return 0;
         }
         if (m_pDevice) {  // a device that does not exist is never handed to the loaders
+            LoadDigitTextures(m_pDevice);
             LoadScene(m_pDevice);
             AfterLoadScene(m_pDevice);
             StartMusic();

@@ -7,6 +7,7 @@
 #pragma once
 #include "core/Log.h"
 #include "core/SettingsRecords.h"
+#include "core/TextureTable.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/win32/windows.h"
 #include "shell/DeviceList.h"
@@ -69,6 +70,12 @@ public:
     HRESULT ReleaseTextures();
     HRESULT ReleaseDevice();
 
+    // Clock and frames-per-second overlay (Overlay.cpp).
+    HRESULT LoadDigitTextures(IDirect3DDevice8 *device);  // glyphs from the glyph archive; 0
+    HRESULT DrawOverlay(IDirect3DDevice8 *device);        // inside the scene, at the local time; 0
+    HRESULT DrawOverlayAt(IDirect3DDevice8 *device, const char *hhmmss);  // at the given time
+    void DrawGlyph(IDirect3DDevice8 *device, int glyph, int slot, float x0, float y0);
+
     // Hooks, in slot order.
     virtual void InitApp() {}
     virtual void ReadAppSettings() {}
@@ -108,6 +115,7 @@ public:
     CDeviceList m_DeviceList;               // adapters, modes and the current choice
     D3DPRESENT_PARAMETERS m_PresentParams = {};  // of the device; every Reset uses them again
     DigitColor m_DigitColor = {255, 255, 255};
+    TextureHandle m_DigitTextures[15] = {};  // glyphs 0-9, colon, dot, A, M, P
     int m_iQuadVB = -1;
     float m_fGlyphHeight = 0.048f;  // fractions of the viewport
     float m_fGlyphWidth = 0.037f;
