@@ -68,7 +68,7 @@ TEST_F(AppDevice, FrameIsClearedBlackAndTheWorldTransformKept) {
     dev->GetRenderState(D3DRS_CULLMODE, &v);
     EXPECT_EQ(v, DWORD(D3DCULL_NONE));
     dev->GetRenderState(D3DRS_ALPHAREF, &v);
-    EXPECT_EQ(v, 170u);
+    EXPECT_EQ(v, 0u);  // the overlay draws last and leaves it at 0; the scene sets 170 each frame
     D3DMATRIX view{};
     dev->GetTransform(D3DTS_VIEW, &view);
     EXPECT_EQ(D3DXMATRIX(view), app.m_Camera.ViewMatrix());
