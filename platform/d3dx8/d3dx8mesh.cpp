@@ -163,6 +163,7 @@ HRESULT CMemoryMesh::LockIndexBuffer(DWORD, BYTE **ppData) {
 HRESULT CMemoryMesh::UnlockIndexBuffer() {
     if (m_iIndexLocks == 0) return D3DERR_INVALIDCALL;
     --m_iIndexLocks;
+    m_bSubsetsValid = false;
     return S_OK;
 }
 
@@ -176,6 +177,7 @@ HRESULT CMemoryMesh::LockAttributeBuffer(DWORD, DWORD **ppData) {
 HRESULT CMemoryMesh::UnlockAttributeBuffer() {
     if (m_iAttributeLocks == 0) return D3DERR_INVALIDCALL;
     --m_iAttributeLocks;
+    m_bSubsetsValid = false;
     // Written attributes may no longer match the sorted ranges.
     m_AttribTable.clear();
     return S_OK;
@@ -400,6 +402,7 @@ HRESULT CMemoryMesh::OptimizeInplace(DWORD flags, const DWORD *pAdjacencyIn, DWO
     m_Attributes.swap(o->m_Attributes);
     m_AttribTable.swap(o->m_AttribTable);
     m_dwVertices = o->m_dwVertices;
+    m_bSubsetsValid = false;
     o->Release();
     return S_OK;
 }
@@ -435,12 +438,22 @@ HRESULT CMemoryMesh::DrawSubset(DWORD attribId) {
         }
         return S_OK;
     }
-    // No table yet: gather the faces of the subset (the scratch keeps its size between draws).
-    m_DrawScratch.clear();
-    for (DWORD f = 0; f < m_dwFaces; ++f)
-        if (m_Attributes[f] == attribId)
-            for (int k = 0; k < 3; ++k) m_DrawScratch.push_back(Index(size_t(f) * 3 + k));
-    if (m_DrawScratch.empty()) return S_OK;
-    return m_pDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, m_dwVertices, UINT(m_DrawScratch.size() / 3),
-                                             m_DrawScratch.data(), D3DFMT_INDEX32, m_Vertices.data(), m_uStride);
+    // No table: the faces of each subset, gathered once and kept until indices or attributes
+    // are written again.
+    if (!m_bSubsetsValid) {
+        m_Subsets.clear();
+        for (DWORD f = 0; f < m_dwFaces; ++f) {
+            const DWORD a = m_Attributes[f];
+            if (a >= m_Subsets.size()) {
+                if (a > 4096 + m_dwFaces) continue;  // an id no subset count reaches
+                m_Subsets.resize(size_t(a) + 1);
+            }
+            for (int k = 0; k < 3; ++k) m_Subsets[a].push_back(Index(size_t(f) * 3 + k));
+        }
+        m_bSubsetsValid = true;
+    }
+    if (attribId >= m_Subsets.size() || m_Subsets[attribId].empty()) return S_OK;
+    const std::vector<DWORD> &indices = m_Subsets[attribId];
+    return m_pDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, m_dwVertices, UINT(indices.size() / 3),
+                                             indices.data(), D3DFMT_INDEX32, m_Vertices.data(), m_uStride);
 }

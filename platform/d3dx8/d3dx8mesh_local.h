@@ -84,7 +84,8 @@ private:
     std::vector<BYTE> m_Indices;              // 3 per face, 2 or 4 bytes each
     std::vector<DWORD> m_Attributes;          // one attribute id per face
     std::vector<D3DXATTRIBUTERANGE> m_AttribTable;  // empty until an attribute sort
-    std::vector<DWORD> m_DrawScratch;         // indices gathered by DrawSubset without a table
+    std::vector<std::vector<DWORD>> m_Subsets;  // per attribute id: its indices, for DrawSubset without a table
+    bool m_bSubsetsValid = false;
     DWORD m_dwFaces = 0, m_dwVertices = 0, m_dwOptions = 0, m_dwFVF = 0;
     UINT m_uStride = 0;
     IDirect3DDevice8 *m_pDevice = nullptr;    // not owned: the device outlives its meshes
