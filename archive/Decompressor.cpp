@@ -2,6 +2,7 @@
 // from a 8192-byte input buffer refilled from the entry's packed data; codes are canonical.
 #include "archive/Decompressor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -17,10 +18,48 @@ constexpr uint32_t kLengthRefill = 8187;
 constexpr uint32_t kKeepBytes = 32;       // bytes carried over to the buffer's start on a refill
 constexpr uint32_t kFlushMargin = 270;    // longer than the longest match
 
-inline uint32_t PeekBits(const DecoderState &d) {
-    const uint8_t *p = d.m_Input + d.m_uReadPos;
-    return ((uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]) >> (8 - d.m_uBitOffset)) & 0xFFFF;
+struct BitCursor {
+    const uint8_t *in;
+    uint32_t pos;  // byte index
+    uint32_t bit;  // 0 .. 7
+};
+
+inline uint32_t PeekBits(const BitCursor &c) {
+    const uint8_t *p = c.in + c.pos;
+    return ((uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]) >> (8 - c.bit)) & 0xFFFF;
 }
+
+inline void SkipBits(BitCursor &c, uint32_t n) {
+    const uint32_t bits = c.bit + n;
+    c.pos += bits >> 3;
+    c.bit = bits & 7;
+}
+
+// Reads b extra bits (b may be 0).
+inline uint32_t ReadExtra(BitCursor &c, uint32_t b) {
+    if (b == 0) return 0;
+    const uint32_t v = PeekBits(c) >> (16 - b);
+    SkipBits(c, b);
+    return v;
+}
+
+inline uint32_t DecodeSymbol(BitCursor &c, const DecodeTable &table) {
+    const uint32_t v = PeekBits(c) & 0xFFFE;
+    const uint32_t q = v >> (16 - kQuickBits);
+    if (table.m_QuickLength[q] != 0) {
+        SkipBits(c, table.m_QuickLength[q]);
+        return table.m_Quick[q];
+    }
+    uint32_t len = kQuickBits;
+    while (len < 15 && v >= table.m_Limit[len]) ++len;
+    SkipBits(c, len);
+    const uint32_t index = table.m_Start[len] + ((v - table.m_Limit[len - 1]) >> (16 - len));
+    if (index >= table.m_uCodedCount) return kInvalidSymbol;  // no symbol has this code
+    return table.m_Symbols[index];
+}
+
+// The same on the decoder state's own position, for the table reading.
+inline uint32_t PeekBits(const DecoderState &d) { return PeekBits(BitCursor{d.m_Input, d.m_uReadPos, d.m_uBitOffset}); }
 
 inline void SkipBits(DecoderState &d, uint32_t n) {
     const uint32_t bits = d.m_uBitOffset + n;
@@ -28,13 +67,16 @@ inline void SkipBits(DecoderState &d, uint32_t n) {
     d.m_uBitOffset = bits & 7;
 }
 
-// Reads b extra bits (b may be 0).
-inline uint32_t ReadExtra(DecoderState &d, uint32_t b) {
-    if (b == 0) return 0;
-    const uint32_t v = PeekBits(d) >> (16 - b);
-    SkipBits(d, b);
-    return v;
-}
+// The decoder state's own bit position, for the steps outside the main loop.
+struct StateCursor {
+    DecoderState &d;
+    BitCursor c;
+    explicit StateCursor(DecoderState &state) : d(state), c{state.m_Input, state.m_uReadPos, state.m_uBitOffset} {}
+    ~StateCursor() {
+        d.m_uReadPos = c.pos;
+        d.m_uBitOffset = c.bit;
+    }
+};
 
 // True when the reader has consumed bits the buffer does not hold: the packed data ran out.
 inline bool InputExhausted(const DecoderState &d) {
@@ -66,9 +108,10 @@ void FlushWindow(ArchiveReaderState &s) {
     d.m_uFlushed = d.m_uWrite;
 }
 
-inline void CopyMatch(uint8_t *window, DecoderState &d, uint32_t length, uint32_t distance) {
-    uint32_t src = (d.m_uWrite - distance) & kWindowMask;
-    uint32_t dst = d.m_uWrite;
+// Copies a match inside the window; returns the new write position.
+inline uint32_t CopyMatch(uint8_t *window, uint32_t write, uint32_t length, uint32_t distance) {
+    uint32_t src = (write - distance) & kWindowMask;
+    uint32_t dst = write;
     if (src < dst && dst + length <= kWindowSize) {  // no wrap: src + distance == dst
         uint8_t *w = window + dst;
         const uint8_t *r = window + src;
@@ -77,23 +120,57 @@ inline void CopyMatch(uint8_t *window, DecoderState &d, uint32_t length, uint32_
         } else {
             for (uint32_t i = 0; i < length; ++i) w[i] = r[i];
         }
-        d.m_uWrite = (dst + length) & kWindowMask;
-        return;
+        return (dst + length) & kWindowMask;
     }
     for (uint32_t i = 0; i < length; ++i) {
         window[dst] = window[src];
         dst = (dst + 1) & kWindowMask;
         src = (src + 1) & kWindowMask;
     }
-    d.m_uWrite = dst;
+    return dst;
 }
 
-inline void RecordMatch(DecoderState &d, uint32_t length, uint32_t distance) {
-    d.m_OldDist[d.m_uOldDistCounter & 3] = distance;
-    d.m_uOldDistCounter++;
-    d.m_uLastDist = distance;
-    d.m_uLastLength = length;
-    d.m_iBytesLeft -= int32_t(length);
+// The predictor step: shift the deltas, predict, take the coded delta, adapt every 32 bytes.
+[[gnu::always_inline]] inline uint8_t PredictAudio(AudioChannelState &v, int32_t &channelDelta, uint32_t delta) {
+    v.m_ByteCount++;
+    v.m_D[3] = v.m_D[2];
+    v.m_D[2] = v.m_D[1];
+    v.m_D[1] = v.m_LastDelta - v.m_D[0];
+    v.m_D[0] = v.m_LastDelta;
+    const uint32_t sum = uint32_t(8 * v.m_LastValue) + uint32_t(v.m_K[0] * v.m_D[0]) + uint32_t(v.m_K[1] * v.m_D[1]) +
+                         uint32_t(v.m_K[2] * v.m_D[2]) + uint32_t(v.m_K[3] * v.m_D[3]) + uint32_t(v.m_K[4] * channelDelta);
+    const int32_t predicted = (int32_t(sum) >> 3) & 0xFF;
+    const int32_t value = predicted - int32_t(delta);
+    const int32_t d = int32_t(int8_t(uint8_t(delta))) * 8;
+    auto mag = [](int32_t x) { return uint32_t(x < 0 ? -x : x); };
+    v.m_Dif[0] += mag(d);
+    v.m_Dif[1] += mag(d - v.m_D[0]);
+    v.m_Dif[2] += mag(d + v.m_D[0]);
+    v.m_Dif[3] += mag(d - v.m_D[1]);
+    v.m_Dif[4] += mag(d + v.m_D[1]);
+    v.m_Dif[5] += mag(d - v.m_D[2]);
+    v.m_Dif[6] += mag(d + v.m_D[2]);
+    v.m_Dif[7] += mag(d - v.m_D[3]);
+    v.m_Dif[8] += mag(d + v.m_D[3]);
+    v.m_Dif[9] += mag(d - channelDelta);
+    v.m_Dif[10] += mag(d + channelDelta);
+    channelDelta = v.m_LastDelta = int8_t(uint8_t(uint8_t(value) - uint8_t(v.m_LastValue)));
+    v.m_LastValue = value;
+    if ((v.m_ByteCount & 31) == 0) {
+        uint32_t m = 0;
+        for (uint32_t i = 1; i < 11; ++i)
+            if (v.m_Dif[i] < v.m_Dif[m]) m = i;
+        std::memset(v.m_Dif, 0, sizeof v.m_Dif);
+        if (m != 0) {
+            int32_t &k = v.m_K[(m - 1) / 2];
+            if (m & 1) {
+                if (k >= -16) k--;
+            } else {
+                if (k < 16) k++;
+            }
+        }
+    }
+    return uint8_t(value);
 }
 
 }  // namespace
@@ -139,18 +216,8 @@ void BuildDecodeTable(const uint8_t *lengths, DecodeTable &table, uint32_t n) {
 }
 
 uint32_t DecodeHuffmanSymbol(DecoderState &d, const DecodeTable &table) {
-    const uint32_t v = PeekBits(d) & 0xFFFE;
-    const uint32_t q = v >> (16 - kQuickBits);
-    if (table.m_QuickLength[q] != 0) {
-        SkipBits(d, table.m_QuickLength[q]);
-        return table.m_Quick[q];
-    }
-    uint32_t len = 1;
-    while (len < 15 && v >= table.m_Limit[len]) ++len;
-    SkipBits(d, len);
-    const uint32_t index = table.m_Start[len] + ((v - table.m_Limit[len - 1]) >> (16 - len));
-    if (index >= table.m_uCodedCount) return kInvalidSymbol;  // no symbol has this code
-    return table.m_Symbols[index];
+    StateCursor sc(d);
+    return DecodeSymbol(sc.c, table);
 }
 
 uint32_t PredictedAudioValue(const AudioChannelState &v, int32_t channelDelta) {
@@ -164,43 +231,7 @@ uint32_t PredictedAudioValue(const AudioChannelState &v, int32_t channelDelta) {
 }
 
 uint8_t PredictAudioSample(AudioChannelState &v, int32_t &channelDelta, uint32_t delta) {
-    const uint32_t predicted = PredictedAudioValue(v, channelDelta);
-    v.m_ByteCount++;
-    v.m_D[3] = v.m_D[2];
-    v.m_D[2] = v.m_D[1];
-    v.m_D[1] = v.m_LastDelta - v.m_D[0];
-    v.m_D[0] = v.m_LastDelta;
-    const int32_t value = int32_t(predicted) - int32_t(delta);
-    const int32_t d = int32_t(int8_t(uint8_t(delta))) * 8;
-    auto mag = [](int32_t x) { return uint32_t(x < 0 ? -x : x); };
-    v.m_Dif[0] += mag(d);
-    v.m_Dif[1] += mag(d - v.m_D[0]);
-    v.m_Dif[2] += mag(d + v.m_D[0]);
-    v.m_Dif[3] += mag(d - v.m_D[1]);
-    v.m_Dif[4] += mag(d + v.m_D[1]);
-    v.m_Dif[5] += mag(d - v.m_D[2]);
-    v.m_Dif[6] += mag(d + v.m_D[2]);
-    v.m_Dif[7] += mag(d - v.m_D[3]);
-    v.m_Dif[8] += mag(d + v.m_D[3]);
-    v.m_Dif[9] += mag(d - channelDelta);
-    v.m_Dif[10] += mag(d + channelDelta);
-    channelDelta = v.m_LastDelta = int8_t(uint8_t(uint8_t(value) - uint8_t(v.m_LastValue)));
-    v.m_LastValue = value;
-    if ((v.m_ByteCount & 31) == 0) {
-        uint32_t m = 0;
-        for (uint32_t i = 1; i < 11; ++i)
-            if (v.m_Dif[i] < v.m_Dif[m]) m = i;
-        std::memset(v.m_Dif, 0, sizeof v.m_Dif);
-        if (m != 0) {
-            int32_t &k = v.m_K[(m - 1) / 2];
-            if (m & 1) {
-                if (k >= -16) k--;
-            } else {
-                if (k < 16) k++;
-            }
-        }
-    }
-    return uint8_t(value);
+    return PredictAudio(v, channelDelta, delta);
 }
 
 void ResetDecompressor(ArchiveReaderState &s) {
@@ -319,55 +350,98 @@ bool DecompressFile(ArchiveReaderState &s) {
     RefillInputBuffer(s, true);
     if (!(s.m_File.m_uFlags & kFileSolid) && !ReadHuffmanTables(s)) return false;
     d.m_iBytesLeft = int32_t(s.m_File.m_uUnpackedSize) - 1;
-    while (d.m_iBytesLeft >= 0) {
-        d.m_uWrite &= kWindowMask;
-        if (d.m_uReadPos > kMainRefill) RefillInputBuffer(s, false);
-        if (InputExhausted(d)) return false;
-        if (((d.m_uFlushed - d.m_uWrite) & kWindowMask) < kFlushMargin && d.m_uFlushed != d.m_uWrite) {
+    // The hot state lives in locals (window writes may alias any byte of the state); it goes
+    // back to the state around every call that uses it.
+    BitCursor c{d.m_Input, d.m_uReadPos, d.m_uBitOffset};
+    uint32_t write = d.m_uWrite, held = d.m_uHeld;
+    int32_t left = d.m_iBytesLeft;
+    auto save = [&]() {
+        d.m_uReadPos = c.pos;
+        d.m_uBitOffset = c.bit;
+        d.m_uWrite = write;
+        d.m_iBytesLeft = left;
+    };
+    auto load = [&]() {
+        c.pos = d.m_uReadPos;
+        c.bit = d.m_uBitOffset;
+        write = d.m_uWrite;
+        left = d.m_iBytesLeft;
+        held = d.m_uHeld;
+    };
+    auto tables = [&]() {
+        save();
+        const bool ok = ReadHuffmanTables(s);
+        load();
+        return ok;
+    };
+    while (left >= 0) {
+        write &= kWindowMask;
+        if (c.pos > kMainRefill) {
+            save();
+            RefillInputBuffer(s, false);
+            load();
+        }
+        if (c.pos > held || (c.pos == held && c.bit != 0)) return false;  // the packed data ran out
+        if (((d.m_uFlushed - write) & kWindowMask) < kFlushMargin && d.m_uFlushed != write) {
+            save();
             FlushWindow(s);
             if (d.m_bFailed) return false;
         }
         if (d.m_bAudio) {
-            const uint32_t symbol = DecodeHuffmanSymbol(d, d.m_AudioTables[d.m_uChannel]);
-            if (symbol == kInvalidSymbol) return false;
-            if (symbol == kSymAudioTables) {
-                if (!ReadHuffmanTables(s)) return false;
-                continue;
+            // A run of samples up to the next refill, flush or end, with the channel in locals.
+            uint32_t channel = d.m_uChannel;
+            const uint32_t channels = d.m_uChannels;
+            int32_t channelDelta = d.m_iChannelDelta;
+            // At least one sample, as the checks above allow; more while they would still hold.
+            const uint32_t room = kWindowSize - kFlushMargin + 1 - ((write - d.m_uFlushed) & kWindowMask);
+            uint32_t run = std::min<uint32_t>(uint32_t(left) + 1, std::min<uint32_t>(room, kWindowSize - write));
+            bool change = false, bad = false;
+            for (bool firstSample = true; run > 0 && (firstSample || (c.pos <= kMainRefill && c.pos < held));
+                 --run, firstSample = false) {
+                const uint32_t symbol = DecodeSymbol(c, d.m_AudioTables[channel]);
+                if (symbol >= kSymAudioTables) {
+                    change = symbol == kSymAudioTables;
+                    bad = !change;
+                    break;
+                }
+                window[write++] = PredictAudio(d.m_Audio[channel], channelDelta, symbol);
+                if (++channel >= channels) channel = 0;
+                left--;
             }
-            window[d.m_uWrite++] =
-                PredictAudioSample(d.m_Audio[d.m_uChannel], d.m_iChannelDelta, symbol);
-            if (++d.m_uChannel >= d.m_uChannels) d.m_uChannel = 0;
-            d.m_iBytesLeft--;
+            d.m_uChannel = channel;
+            d.m_iChannelDelta = channelDelta;
+            if (bad) return false;
+            if (change && !tables()) return false;
             continue;
         }
-        const uint32_t symbol = DecodeHuffmanSymbol(d, d.m_MainTable);
+        const uint32_t symbol = DecodeSymbol(c, d.m_MainTable);
         if (symbol < 256) {
-            window[d.m_uWrite++] = uint8_t(symbol);
-            d.m_iBytesLeft--;
+            window[write++] = uint8_t(symbol);
+            left--;
             continue;
         }
         uint32_t length, distance;
         if (symbol >= kSymLength) {
             if (symbol >= kSymLength + 28) return false;  // kInvalidSymbol
             const uint32_t lc = symbol - kSymLength;
-            length = kLengthBase[lc] + 3 + ReadExtra(d, kLengthBits[lc]);
-            const uint32_t dc = DecodeHuffmanSymbol(d, d.m_DistTable);
+            length = kLengthBase[lc] + 3 + ReadExtra(c, kLengthBits[lc]);
+            const uint32_t dc = DecodeSymbol(c, d.m_DistTable);
             if (dc == kInvalidSymbol) return false;
-            distance = kDistBase[dc] + 1 + ReadExtra(d, kDistBits[dc]);
+            distance = kDistBase[dc] + 1 + ReadExtra(c, kDistBits[dc]);
             if (distance >= 0x2000) length++;
             if (distance >= 0x40000) length++;
         } else if (symbol == kSymTables) {
-            if (!ReadHuffmanTables(s)) return false;
+            if (!tables()) return false;
             continue;
         } else if (symbol >= kSymShortDistance) {
             const uint32_t sc = symbol - kSymShortDistance;
-            distance = kShortBase[sc] + 1 + ReadExtra(d, kShortBits[sc]);
+            distance = kShortBase[sc] + 1 + ReadExtra(c, kShortBits[sc]);
             length = 2;
         } else if (symbol > kSymRepeatLast) {
             distance = d.m_OldDist[(d.m_uOldDistCounter - (symbol - kSymRepeatLast)) & 3];
-            const uint32_t lc = DecodeHuffmanSymbol(d, d.m_RepTable);
+            const uint32_t lc = DecodeSymbol(c, d.m_RepTable);
             if (lc == kInvalidSymbol) return false;
-            length = kLengthBase[lc] + 2 + ReadExtra(d, kLengthBits[lc]);
+            length = kLengthBase[lc] + 2 + ReadExtra(c, kLengthBits[lc]);
             if (distance >= 0x2000) length++;
             if (distance >= 0x40000) length++;
             if (distance > 256) length++;
@@ -375,9 +449,14 @@ bool DecompressFile(ArchiveReaderState &s) {
             length = d.m_uLastLength;
             distance = d.m_uLastDist;
         }
-        RecordMatch(d, length, distance);
-        CopyMatch(window, d, length, distance);
+        d.m_OldDist[d.m_uOldDistCounter & 3] = distance;
+        d.m_uOldDistCounter++;
+        d.m_uLastDist = distance;
+        d.m_uLastLength = length;
+        left -= int32_t(length);
+        write = CopyMatch(window, write, length, distance);
     }
+    save();
     if (InputExhausted(d)) return false;
     ReadFinalTables(s);
     FlushWindow(s);
