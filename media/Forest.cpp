@@ -303,7 +303,7 @@ bool MakeForest(const MediaOutput &out) {
     }
     model.frames.push_back(PathFrame("path02", BarkPath(low, 0.02f, 0.97f, front, 1.6f, 3.0f), {0, 0, 0.3f}));
     model.frames.push_back(PathFrame("path03", BarkPath(twig, 0.03f, 0.97f, {-0.4f, -1, 0}, 1.6f, 2.5f), {0.3f, 0, 0}));
-    model.frames.push_back(PathFrame("path04", BarkPath(low, 0.05f, 0.9f, {0, -0.3f, 1}, 1.6f, 3.0f), {0, 0, 0.3f}));
+    model.frames.push_back(PathFrame("path04", BarkPath(low, 0.05f, 0.99f, {0, -0.3f, 1}, 1.6f, 3.0f), {0, 0, 0.3f}));
 
     // Flight routes across the open space in front of the web.
     model.frames.push_back(PathFrame("fly_path00", SampleCurve({{-60, -10, -40}, {-20, -40, -12}, {30, -30, 20}, {70, 0, 60}, {130, 30, 110}}, 8), {0, 0, 0.3f}));

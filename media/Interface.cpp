@@ -80,7 +80,7 @@ bool MakeInterfacePictures(const MediaOutput &out) {
     // Loading screen: the full picture, its caption with alpha, and three clear corner pixels.
     ok &= Resource(out, "loading_487.jpg", Titled(0, 512, 512, bold, "", 40, 0.42f));
     Image caption(256, 128, Rgba{1, 1, 1, 0});
-    DrawText(caption, bold, 40, 22, 62, "Ormindale", Rgba{1, 0.97f, 0.88f, 1});
+    DrawText(caption, bold, 36, 24, 62, "Ormindale", Rgba{1, 0.97f, 0.88f, 1});
     DrawText(caption, sans, 22, 60, 100, "loading the forest", Rgba{0.9f, 0.95f, 0.85f, 0.9f});
     ok &= Resource(out, "caption_490.tga", caption);
     const Image clear(1, 1, Rgba{1, 1, 1, 0});
