@@ -133,3 +133,35 @@ TEST_F(MusicTest, StreamsComeOnlyFromVorbisDataAndPlayUntilFreed) {
     app->UnloadBass();
     EXPECT_TRUE(TempFiles().empty());
 }
+
+TEST_F(MusicTest, AnUnusableTemporaryFolderMeansSilenceAndNothingLeftBehind) {
+    const std::string missing = temp + "/missing";
+    setenv("TMPDIR", missing.c_str(), 1);
+    app->m_Settings.m_bMusic = 1;
+    app->StartMusic();
+    EXPECT_EQ(app->m_hBass, nullptr);
+    EXPECT_EQ(app->m_hMusic, 0u);
+    EXPECT_EQ(app->m_szBassPath[0], 0);
+    EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(MusicTest, FileHandlesAreOnlyThoseCreateFileHandedOut) {
+    char path[MAX_PATH];
+    ASSERT_NE(GetTempFileNameA((temp + "/").c_str(), "bass", 0, path), 0u);
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    const struct {
+        HANDLE handle;
+        BOOL ok;
+    } cases[] = {{file, TRUE}, {INVALID_HANDLE_VALUE, FALSE}, {nullptr, FALSE}, {reinterpret_cast<HANDLE>(4), FALSE}};
+    for (const auto &c : cases) EXPECT_EQ(WriteFile(c.handle, "abc", 3, &written, nullptr), c.ok);
+    EXPECT_TRUE(CloseHandle(file));
+    EXPECT_FALSE(CloseHandle(file)) << "a closed handle is gone";
+    struct stat st {};
+    ASSERT_EQ(stat(path, &st), 0);
+    EXPECT_EQ(st.st_size, 3);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(DeleteFileA(path));
+    EXPECT_TRUE(TempFiles().empty()) << "the private folder goes with its file";
+}
