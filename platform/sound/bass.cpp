@@ -70,30 +70,42 @@ struct Output {
 
 Output g_Output;
 
-// Fills out with up to bytes of the stream's converted samples; false when it has none left.
-bool Pull(Stream &s, Uint8 *out, int bytes) {
+// Decodes the next piece of the file into the converter, starting again at the top of a
+// looping stream; false once a stream without looping has ended.
+bool Refill(Stream &s) {
+    if (s.ended) return false;
+    char pcm[4096];
+    int section = 0;
+    const long n = ov_read(&s.file, pcm, sizeof pcm, SDL_BYTEORDER == SDL_BIG_ENDIAN, 2, 1, &section);
+    if (n > 0) return SDL_AudioStreamPut(s.convert, pcm, int(n)) == 0;
+    if (n == OV_HOLE) return true;
+    if (n == 0 && s.loop && ov_pcm_seek(&s.file, 0) == 0) return true;
+    s.ended = true;
+    SDL_AudioStreamFlush(s.convert);
+    return true;  // what the converter still holds comes out first
+}
+
+// Up to bytes of the stream's converted samples into out; the count written.
+int Take(Stream &s, Uint8 *out, int bytes) {
     int filled = 0;
-    while (filled < bytes) {
+    int idle = 0;  // refills in a row that gave nothing: a stream with no samples stops here
+    while (filled < bytes && idle < 64) {
         const int got = SDL_AudioStreamGet(s.convert, out + filled, bytes - filled);
         if (got > 0) {
             filled += got;
-            continue;
-        }
-        if (s.ended) break;
-        char pcm[4096];
-        int section = 0;
-        const long n = ov_read(&s.file, pcm, sizeof pcm, SDL_BYTEORDER == SDL_BIG_ENDIAN, 2, 1, &section);
-        if (n > 0) {
-            SDL_AudioStreamPut(s.convert, pcm, int(n));
-        } else if (n == 0 && s.loop && ov_pcm_seek(&s.file, 0) == 0) {
-            continue;
-        } else if (n == OV_HOLE) {
-            continue;
+            idle = 0;
+        } else if (got < 0 || !Refill(s)) {
+            break;
         } else {
-            s.ended = true;
-            SDL_AudioStreamFlush(s.convert);
+            ++idle;
         }
     }
+    return filled;
+}
+
+// Fills out with bytes of the stream (silence after its end); false when it had none left.
+bool Pull(Stream &s, Uint8 *out, int bytes) {
+    const int filled = Take(s, out, bytes);
     if (filled < bytes) std::memset(out + filled, 0, size_t(bytes - filled));
     return filled > 0;
 }
@@ -250,6 +262,22 @@ BASS_EXPORT int BASS_StreamIsPlaying(HSTREAM stream) {
     SDL_LockAudioDevice(g_Output.device);
     const Stream *s = Find(stream);
     const int result = s ? (s->playing ? 1 : 0) : -1;
+    SDL_UnlockAudioDevice(g_Output.device);
+    return result;
+}
+
+// Decoded samples of a stream that is not playing, in the output's format (16-bit stereo at the
+// initialised rate): the bytes written, or DWORD(-1) once a stream without looping has ended.
+// A playing stream gives nothing here; the output owns it.
+BASS_EXPORT DWORD BASS_ChannelGetData(HSTREAM stream, void *buffer, DWORD length) {
+    if (!g_Output.device || !buffer) return DWORD(-1);
+    SDL_LockAudioDevice(g_Output.device);
+    Stream *s = Find(stream);
+    DWORD result = DWORD(-1);
+    if (s && !s->playing) {
+        const int filled = Take(*s, static_cast<Uint8 *>(buffer), int(std::min<DWORD>(length, 1u << 30)) & ~3);
+        result = filled > 0 || !s->ended ? DWORD(filled) : DWORD(-1);
+    }
     SDL_UnlockAudioDevice(g_Output.device);
     return result;
 }

@@ -1,6 +1,6 @@
 // The music: the sound library's temporary copy made, loaded and bound at start and gone after
 // stop; nothing at all with music off; the volume of the settings; the library's stream calls
-// on the program's own music and on data that is not a stream.
+// on the program's own music (looping or ending) and on data that is not a stream.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -100,7 +100,7 @@ TEST_F(MusicTest, MusicOffLoadsNothingAndWritesNothing) {
     EXPECT_TRUE(TempFiles().empty());
 }
 
-TEST_F(MusicTest, StreamsComeOnlyFromVorbisDataAndPlayUntilFreed) {
+TEST_F(MusicTest, StreamsComeOnlyFromVorbisDataAndLoopUntilFreed) {
     app->m_Settings.m_bMusic = 1;
     app->m_Settings.m_iMusicVolume = 50;
     ASSERT_EQ(app->LoadBass(), 1);
@@ -119,6 +119,28 @@ TEST_F(MusicTest, StreamsComeOnlyFromVorbisDataAndPlayUntilFreed) {
     ASSERT_NE(found, nullptr);
     const DWORD size = SizeofResource(nullptr, found);
     const void *data = LockResource(LoadResource(nullptr, found));
+    // Decoded without playing: the stream without looping ends after its length, the looping one
+    // goes on past it.
+    using GetData = DWORD (*)(HSTREAM, void *, DWORD);
+    const auto getData = reinterpret_cast<GetData>(GetProcAddress(app->m_hBass, "BASS_ChannelGetData"));
+    ASSERT_NE(getData, nullptr);
+    std::vector<char> buffer(1 << 20);
+    const HSTREAM once = BASS_StreamCreateFile(TRUE, data, 0, size, 0);
+    ASSERT_NE(once, 0u);
+    uint64_t length = 0;
+    for (DWORD got; (got = getData(once, buffer.data(), DWORD(buffer.size()))) != DWORD(-1);) length += got;
+    EXPECT_GT(length, 44100u * 4 * 5) << "several seconds of 16-bit stereo at 44100 Hz";
+    const HSTREAM looping = BASS_StreamCreateFile(TRUE, data, 0, size, BASS_SAMPLE_LOOP);
+    ASSERT_NE(looping, 0u);
+    uint64_t pulled = 0;
+    while (pulled < length + 44100 * 4) {
+        const DWORD got = getData(looping, buffer.data(), DWORD(buffer.size()));
+        ASSERT_EQ(got, DWORD(buffer.size())) << "after " << pulled << " of " << length << " bytes";
+        pulled += got;
+    }
+    EXPECT_TRUE(BASS_StreamFree(once));
+    EXPECT_TRUE(BASS_StreamFree(looping));
+
     const HSTREAM stream = BASS_StreamCreateFile(TRUE, data, 0, size, BASS_SAMPLE_LOOP);
     ASSERT_NE(stream, 0u);
     EXPECT_TRUE(BASS_StreamPlay(stream, TRUE, BASS_SAMPLE_LOOP));
