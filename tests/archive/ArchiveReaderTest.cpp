@@ -37,8 +37,15 @@ void Put32(std::vector<uint8_t> &v, uint32_t x) {
 std::vector<uint8_t> RawArchive(const std::vector<RawFile> &files, const char *mark = "Rar!\x1A\x07") {
     CrcTable crc;
     BuildCrcTable(crc);
-    std::vector<uint8_t> a(mark, mark + 7);  // includes the terminating zero of the RAR mark
-    a.insert(a.end(), {0, 0, 0x73, 0, 0, 13, 0, 0, 0, 0, 0, 0, 0});
+    std::vector<uint8_t> a;
+    a.reserve(4096);
+    for (int i = 0; i < 7; ++i) a.push_back(uint8_t(mark[i]));  // with the RAR mark's final zero
+    Put16(a, 0);  // main header: CRC (not checked), type, flags, head size, reserved
+    a.push_back(0x73);
+    Put16(a, 0);
+    Put16(a, 13);
+    Put16(a, 0);
+    Put32(a, 0);
     for (const RawFile &f : files) {
         const size_t start = a.size();
         Put16(a, 0);
