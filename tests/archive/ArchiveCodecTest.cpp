@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "HuffmanCode.h"
 #include "archive/ArchiveCipher.h"
@@ -17,6 +18,16 @@ TEST(ArchiveCrc, StandardCheckValues) {
     EXPECT_EQ(0x352441C2u, ~UpdateCrc32(t, 0xFFFFFFFF, reinterpret_cast<const uint8_t *>("abc"), 3));
     EXPECT_EQ(0xCBF43926u, ~UpdateCrc32(t, 0xFFFFFFFF, reinterpret_cast<const uint8_t *>("123456789"), 9));
     EXPECT_EQ(0u, ~UpdateCrc32(t, 0xFFFFFFFF, nullptr, 0));
+    // Long data goes four bytes a step; any split gives the byte-by-byte result.
+    std::vector<uint8_t> data(10007);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 131 + (i >> 7));
+    uint32_t bytewise = 0xFFFFFFFF;
+    for (uint8_t b : data) bytewise = UpdateCrc32(t, bytewise, &b, 1);
+    for (size_t split : {size_t(0), size_t(1), size_t(4095), size_t(5003)}) {
+        const uint32_t c = UpdateCrc32(t, UpdateCrc32(t, 0xFFFFFFFF, data.data(), split), data.data() + split,
+                                       data.size() - split);
+        EXPECT_EQ(bytewise, c) << split;
+    }
 }
 
 TEST(ArchiveCipher, RoundTripKeepsKeysInStepAndTheTableAPermutation) {
