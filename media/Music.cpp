@@ -91,9 +91,9 @@ void Pluck(Loop &loop, double start, int midi, float gain, float pan) {
 void Wind(Loop &loop, float gain) {
     const size_t n = loop.Size();
     const double len = double(n) / kRate;
-    MediaRandom rnd(2107);
     double lpL = 0, lpR = 0, lp2L = 0, lp2R = 0;
-    for (int pass = 0; pass < 2; ++pass)  // the first pass only settles the filters, so the loop closes
+    for (int pass = 0; pass < 2; ++pass) {  // the first pass only settles the filters, so the loop closes
+        MediaRandom rnd(2107);              // the same noise on both passes
         for (size_t i = 0; i < n; ++i) {
             const double t = double(i) / kRate;
             const double gust = 0.55 + 0.45 * std::sin(t / len * kTau * 3 + 1.0) * std::sin(t / len * kTau * 5 + 0.3);
@@ -105,6 +105,7 @@ void Wind(Loop &loop, float gain) {
                 loop.right[i] += float(lp2R * gust * gain * 9);
             }
         }
+    }
 }
 
 // A few feedback delays for space, run twice round the loop so the echo wraps seamlessly.
@@ -212,6 +213,16 @@ bool MakeMusic(const MediaOutput &out, float seconds) {
     }
     Wind(loop, 0.05f);
     Reverb(loop);
+    // A soft breath at the loop point: the piece dips to a tenth of its level over the last and
+    // first second and a half, so that the encoder's edges (it sees silence before the first
+    // sample and after the last) leave no audible step where the stream starts again.
+    const size_t edge = size_t(1.5 * kRate);
+    for (size_t i = 0; i < loop.Size(); ++i) {
+        const size_t d = std::min(i, loop.Size() - 1 - i);
+        if (d >= edge) continue;
+        const float w = 0.5f + 0.5f * std::cos(float(d) / float(edge) * 3.14159265f);
+        loop.left[i] *= 1 - 0.9f * w, loop.right[i] *= 1 - 0.9f * w;
+    }
     float peak = 0;
     for (size_t i = 0; i < loop.Size(); ++i) peak = std::max(peak, std::max(std::fabs(loop.left[i]), std::fabs(loop.right[i])));
     const float scale01 = peak > 0 ? 0.7f / peak : 1.0f;
