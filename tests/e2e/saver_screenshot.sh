@@ -6,24 +6,17 @@ set -euo pipefail
 exe=$1
 shots=$(dirname "$exe")/screenshots
 mkdir -p "$shots"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export ORMINDALE_REGISTRY=$work/registry.reg ORMINDALE_WINDOW_NOTICES=$work/notices
-mkdir -p "$ORMINDALE_WINDOW_NOTICES"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+e2e_setup
 # Background 2 (noon), chosen, not random; rays on.
-printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\VELMORAK Studio\\Ormindale 3D Screensaver]\r\n"Background"=dword:00000002\r\n"RondomBackground"=dword:00000001\r\n"EnableRays"=dword:00000002\r\n' > "$ORMINDALE_REGISTRY"
+e2e_registry '"Background"=dword:00000002' '"RondomBackground"=dword:00000001' '"EnableRays"=dword:00000002'
 cat > "$work/inner.sh" <<'INNER'
 set -uo pipefail
+source "$E2E_LIB"
 exe=$1 shot=$2
 SDL_AUDIODRIVER=dummy "$exe" /s & saver=$!
 trap 'kill $saver 2>/dev/null || true' EXIT
-win=""
-for _ in $(seq 100); do
-  win=$(xdotool search --name '^D3D ORMIND3D$' 2>/dev/null | head -1 || true)
-  [ -n "$win" ] && break
-  sleep 0.1
-done
-[ -n "$win" ] || { echo "FAIL: no saver window"; exit 1; }
+e2e_wait_window || { echo "FAIL: no saver window"; exit 1; }
 sleep 6
 kill -0 $saver 2>/dev/null || { echo "FAIL: the saver ended by itself"; exit 1; }
 import -window root "$shot" || { echo "FAIL: no screenshot"; exit 1; }
@@ -39,13 +32,8 @@ for x in 4 512 1019; do
   col=$(convert "$shot" -crop 1x768+$x+0 -colorspace Gray -format '%[fx:maxima]' info:)
   awk -v c="$col" 'BEGIN { exit !(c > 0.05) }' || { echo "FAIL: column $x is black"; exit 1; }
 done
-xdotool windowfocus --sync "$win" key a
-for _ in $(seq 30); do
-  kill -0 $saver 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 $saver 2>/dev/null && { echo "FAIL: still running after the key"; exit 1; }
+e2e_key_stops "$win" $saver 30 || { echo "FAIL: still running after the key"; exit 1; }
 trap - EXIT
 echo PASS
 INNER
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inner.sh" "$exe" "$shots/ormindale-s.png"
+e2e_xvfb "$work/inner.sh" "$exe" "$shots/ormindale-s.png"

@@ -4,12 +4,11 @@
 # both end with status 0 on SIGTERM. A preview with a bad window id exits at once.
 set -euo pipefail
 exe=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export ORMINDALE_REGISTRY=$work/registry.reg ORMINDALE_WINDOW_NOTICES=$work/notices
-mkdir -p "$ORMINDALE_WINDOW_NOTICES"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+e2e_setup
 cat > "$work/inner.sh" <<'INNER'
 set -uo pipefail
+source "$E2E_LIB"
 [ -n "${E2E_TRACE:-}" ] && set -x
 exe=$1 work=$2
 pid=""
@@ -17,13 +16,7 @@ fail() { echo "FAIL: $*"; [ -n "$pid" ] && kill "$pid" 2>/dev/null; exit 1; }
 children() { xwininfo -root -children | grep -c '^ *0x' || true; }
 
 "$exe" /t & pid=$!
-win=""
-for _ in $(seq 100); do
-  win=$(xdotool search --name '^D3D ORMIND3D$' 2>/dev/null | head -1 || true)
-  [ -n "$win" ] && break
-  sleep 0.1
-done
-[ -n "$win" ] || fail "no test window"
+e2e_wait_window || fail "no test window"
 xdotool windowfocus --sync "$win" key a
 xdotool mousemove --window "$win" 20 20 click 1
 sleep 0.5
@@ -62,4 +55,4 @@ took=$(( ($(date +%s%N) - start) / 1000000 ))
 [ $took -lt 4000 ] || fail "bad preview handle took ${took} ms"  # start-up alone, on a busy machine
 echo PASS
 INNER
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inner.sh" "$exe" "$work"
+e2e_xvfb "$work/inner.sh" "$exe" "$work"
