@@ -25,18 +25,41 @@ HRESULT CopyName(const std::string &name, LPSTR buf, DWORD *pLen) {
     return DXFILE_OK;
 }
 
-class CFileData;
-
-class CFileDataReference final : public IDirectXFileDataReference {
+// Reference counting and interface lookup shared by the reader's objects, each implementing Iface.
+template <class Iface>
+class CCounted : public Iface {
 public:
-    CFileDataReference(XDocument *doc, const XChild &child) : m_pDoc(doc), m_Child(child) { doc->AddRef(); }
-    HRESULT QueryInterface(REFIID riid, void **ppv) override;
     ULONG AddRef() override { return ++m_uRefs; }
     ULONG Release() override {
         const ULONG left = --m_uRefs;
         if (left == 0) delete this;
         return left;
     }
+
+protected:
+    ~CCounted() override = default;
+    // This object in *ppv, with a reference added, when riid is id or (given) also.
+    HRESULT HandOut(REFIID riid, void **ppv, const IID &id, const IID *also = nullptr) {
+        if (!ppv) return E_POINTER;
+        if (IsEqualGUID(riid, id) || (also && IsEqualGUID(riid, *also))) {
+            *ppv = static_cast<Iface *>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+
+private:
+    ULONG m_uRefs = 1;
+};
+
+class CFileData;
+
+class CFileDataReference final : public CCounted<IDirectXFileDataReference> {
+public:
+    CFileDataReference(XDocument *doc, const XChild &child) : m_pDoc(doc), m_Child(child) { doc->AddRef(); }
+    HRESULT QueryInterface(REFIID riid, void **ppv) override { return HandOut(riid, ppv, IID_IDirectXFileDataReference, &IID_IDirectXFileObject); }
     HRESULT GetName(LPSTR buf, DWORD *pLen) override { return CopyName(m_Child.refName, buf, pLen); }
     HRESULT GetId(GUID *pId) override {
         if (!pId) return DXFILEERR_BADVALUE;
@@ -49,28 +72,12 @@ private:
     ~CFileDataReference() override { m_pDoc->Release(); }
     XDocument *m_pDoc;  // holds a reference
     XChild m_Child;
-    ULONG m_uRefs = 1;
 };
 
-class CFileData final : public IDirectXFileData {
+class CFileData final : public CCounted<IDirectXFileData> {
 public:
     CFileData(XDocument *doc, uint32_t node) : m_pDoc(doc), m_uNode(node) { doc->AddRef(); }
-    HRESULT QueryInterface(REFIID riid, void **ppv) override {
-        if (!ppv) return E_POINTER;
-        if (IsEqualGUID(riid, IID_IDirectXFileData) || IsEqualGUID(riid, IID_IDirectXFileObject)) {
-            *ppv = static_cast<IDirectXFileData *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_uRefs; }
-    ULONG Release() override {
-        const ULONG left = --m_uRefs;
-        if (left == 0) delete this;
-        return left;
-    }
+    HRESULT QueryInterface(REFIID riid, void **ppv) override { return HandOut(riid, ppv, IID_IDirectXFileData, &IID_IDirectXFileObject); }
     HRESULT GetName(LPSTR buf, DWORD *pLen) override { return CopyName(Node().name, buf, pLen); }
     HRESULT GetId(GUID *pId) override {
         if (!pId) return DXFILEERR_BADVALUE;
@@ -108,18 +115,12 @@ private:
     XDocument *m_pDoc;  // holds a reference
     uint32_t m_uNode;
     size_t m_uCursor = 0;  // next child for GetNextObject
-    ULONG m_uRefs = 1;
 };
 
-HRESULT CFileDataReference::QueryInterface(REFIID riid, void **ppv) {
-    if (!ppv) return E_POINTER;
-    if (IsEqualGUID(riid, IID_IDirectXFileDataReference) || IsEqualGUID(riid, IID_IDirectXFileObject)) {
-        *ppv = static_cast<IDirectXFileDataReference *>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+// A new data object for node of doc in *ppData.
+HRESULT NewData(XDocument *doc, uint32_t node, IDirectXFileData **ppData) {
+    *ppData = new (std::nothrow) CFileData(doc, node);
+    return *ppData ? DXFILE_OK : DXFILEERR_BADALLOC;
 }
 
 HRESULT CFileDataReference::Resolve(IDirectXFileData **ppData) {
@@ -128,50 +129,31 @@ HRESULT CFileDataReference::Resolve(IDirectXFileData **ppData) {
     int node = m_Child.refName.empty() ? -1 : m_pDoc->FindByName(m_Child.refName);
     if (node < 0 && m_Child.hasRefId) node = m_pDoc->FindById(m_Child.refId);
     if (node < 0) return DXFILEERR_BADDATAREFERENCE;
-    *ppData = new (std::nothrow) CFileData(m_pDoc, uint32_t(node));
-    return *ppData ? DXFILE_OK : DXFILEERR_BADALLOC;
+    return NewData(m_pDoc, uint32_t(node), ppData);
 }
 
-class CFileEnumObject final : public IDirectXFileEnumObject {
+class CFileEnumObject final : public CCounted<IDirectXFileEnumObject> {
 public:
     explicit CFileEnumObject(XDocument *doc) : m_pDoc(doc) {}  // takes over the reference
-    HRESULT QueryInterface(REFIID riid, void **ppv) override {
-        if (!ppv) return E_POINTER;
-        if (IsEqualGUID(riid, IID_IDirectXFileEnumObject)) {
-            *ppv = this;
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_uRefs; }
-    ULONG Release() override {
-        const ULONG left = --m_uRefs;
-        if (left == 0) delete this;
-        return left;
-    }
+    HRESULT QueryInterface(REFIID riid, void **ppv) override { return HandOut(riid, ppv, IID_IDirectXFileEnumObject); }
     HRESULT GetNextDataObject(IDirectXFileData **ppData) override {
         if (!ppData) return DXFILEERR_BADVALUE;
         *ppData = nullptr;
         if (m_uCursor >= m_pDoc->TopLevel().size()) return DXFILEERR_NOMOREOBJECTS;
-        *ppData = new (std::nothrow) CFileData(m_pDoc, m_pDoc->TopLevel()[m_uCursor++]);
-        return *ppData ? DXFILE_OK : DXFILEERR_BADALLOC;
+        return NewData(m_pDoc, m_pDoc->TopLevel()[m_uCursor++], ppData);
     }
     HRESULT GetDataObjectByName(LPCSTR name, IDirectXFileData **ppData) override {
         if (!ppData || !name) return DXFILEERR_BADVALUE;
         *ppData = nullptr;
         const int node = m_pDoc->FindByName(name);
         if (node < 0) return DXFILEERR_NOTFOUND;
-        *ppData = new (std::nothrow) CFileData(m_pDoc, uint32_t(node));
-        return *ppData ? DXFILE_OK : DXFILEERR_BADALLOC;
+        return NewData(m_pDoc, uint32_t(node), ppData);
     }
 
 private:
     ~CFileEnumObject() override { m_pDoc->Release(); }
     XDocument *m_pDoc;  // holds a reference
     size_t m_uCursor = 0;
-    ULONG m_uRefs = 1;
 };
 
 // The standard and skinning templates, parsed once; every reader starts from a copy.
@@ -188,29 +170,14 @@ const XRegistry &KnownTemplates(HRESULT &hr) {
     return known;
 }
 
-class CDirectXFile final : public IDirectXFile {
+class CDirectXFile final : public CCounted<IDirectXFile> {
 public:
     HRESULT Init() {
         HRESULT hr;
         m_Registry = KnownTemplates(hr);
         return hr;
     }
-    HRESULT QueryInterface(REFIID riid, void **ppv) override {
-        if (!ppv) return E_POINTER;
-        if (IsEqualGUID(riid, IID_IDirectXFile)) {
-            *ppv = this;
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_uRefs; }
-    ULONG Release() override {
-        const ULONG left = --m_uRefs;
-        if (left == 0) delete this;
-        return left;
-    }
+    HRESULT QueryInterface(REFIID riid, void **ppv) override { return HandOut(riid, ppv, IID_IDirectXFile); }
     HRESULT CreateEnumObject(LPVOID source, DXFILELOADOPTIONS options, IDirectXFileEnumObject **ppEnum) override {
         if (!ppEnum) return DXFILEERR_BADVALUE;
         *ppEnum = nullptr;
@@ -260,7 +227,6 @@ private:
     ~CDirectXFile() override = default;
     XRegistry m_Registry;
     std::string m_Error;
-    ULONG m_uRefs = 1;
 };
 
 }  // namespace
