@@ -57,6 +57,22 @@ IDirectXFileData *ChildData(IDirectXFileObject *child) {
     return d;
 }
 
+// Calls read(data, type) on each child data object of d in file order (references resolved; the
+// type may be null) and stops at the first failure, which it returns.
+template <class Read>
+HRESULT ForEachChild(IDirectXFileData *d, Read read) {
+    IDirectXFileObject *child = nullptr;
+    while (SUCCEEDED(d->GetNextObject(&child))) {
+        IDirectXFileData *cd = ChildData(child);
+        child->Release();
+        if (!cd) continue;
+        const HRESULT hr = read(cd, TypeOf(cd));
+        cd->Release();
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
 struct LoadedMaterial {
     D3DMATERIAL8 mat{};
     std::string texture;
@@ -128,21 +144,11 @@ HRESULT ReadMaterialList(IDirectXFileData *d, Loaded &l) {
     l.faceMaterials.resize(nIndexes);
     if (nIndexes) c.Take(l.faceMaterials.data(), size_t(4) * nIndexes);
     l.hasMaterialList = true;
-    IDirectXFileObject *child = nullptr;
-    while (SUCCEEDED(d->GetNextObject(&child))) {
-        IDirectXFileData *cd = ChildData(child);
-        child->Release();
-        if (!cd) continue;
-        const GUID *t = TypeOf(cd);
-        HRESULT hr = S_OK;
-        if (t && IsEqualGUID(*t, TID_D3DRMMaterial)) {
-            l.materials.emplace_back();
-            hr = ReadMaterial(cd, l.materials.back());
-        }
-        cd->Release();
-        if (FAILED(hr)) return hr;
-    }
-    return S_OK;
+    return ForEachChild(d, [&l](IDirectXFileData *cd, const GUID *t) -> HRESULT {
+        if (!t || !IsEqualGUID(*t, TID_D3DRMMaterial)) return S_OK;
+        l.materials.emplace_back();
+        return ReadMaterial(cd, l.materials.back());
+    });
 }
 
 HRESULT ReadSkinWeights(IDirectXFileData *d, Loaded &l) {
@@ -175,12 +181,7 @@ HRESULT ReadMesh(IDirectXFileData *mesh, Loaded &l) {
         for (DWORD v : f)
             if (v >= l.numVertices) return D3DXERR_INVALIDDATA;
 
-    IDirectXFileObject *child = nullptr;
-    while (SUCCEEDED(mesh->GetNextObject(&child))) {
-        IDirectXFileData *cd = ChildData(child);
-        child->Release();
-        if (!cd) continue;
-        const GUID *ct = TypeOf(cd);
+    const HRESULT read = ForEachChild(mesh, [&l](IDirectXFileData *cd, const GUID *ct) -> HRESULT {
         HRESULT hr = S_OK;
         Cursor cc;
         if (!ct) {
@@ -204,9 +205,9 @@ HRESULT ReadMesh(IDirectXFileData *mesh, Loaded &l) {
         } else if (IsEqualGUID(*ct, DXFILEOBJ_SkinWeights)) {
             hr = ReadSkinWeights(cd, l);
         }
-        cd->Release();
-        if (FAILED(hr)) return hr;
-    }
+        return hr;
+    });
+    if (FAILED(read)) return read;
     // Normals per face corner must line up with the faces; material ids must name a material.
     if (!l.normals.empty() || !l.faceNormals.empty()) {
         if (l.faceNormals.size() != l.faces.size()) return D3DXERR_INVALIDDATA;
