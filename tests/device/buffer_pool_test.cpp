@@ -17,6 +17,17 @@ protected:
         delete pool;
         D3D8Test::TearDown();
     }
+    // Attaches the device and fills a new four-vertex buffer with white corners at depth 0.99.
+    void NewWhiteQuad(int &h) {
+        pool->Attach(dev, nullptr);
+        ASSERT_EQ(pool->NewVertexBuffer(h, 0x144, 4), D3D_OK);
+        BYTE *p = pool->LockVertices(h);
+        for (int i = 0; i < 4; ++i) {
+            const ScreenVertex v(0, 0, 0.99f, 1.0f, 0xFFFFFFFF, 0, 0);
+            std::memcpy(p + i * sizeof v, &v, sizeof v);
+        }
+        pool->UnlockVertices(h);
+    }
     std::vector<ScreenVertex> Read(int handle) {
         std::vector<ScreenVertex> v(4);
         BYTE *p = pool->LockVertices(handle);
@@ -72,14 +83,7 @@ TEST_F(BufferPoolTest, ScreenQuadCornersFollowTheViewport) {
         {{100, 0, 200, 100, 0, 1}, 0.5f, 0, 0.25f, 0.5f, 200, 0, 250, 50},
     };
     int h = -1;
-    pool->Attach(dev, nullptr);
-    ASSERT_EQ(pool->NewVertexBuffer(h, 0x144, 4), D3D_OK);
-    BYTE *p = pool->LockVertices(h);
-    for (int i = 0; i < 4; ++i) {
-        const ScreenVertex v(0, 0, 0.99f, 1.0f, 0xFFFFFFFF, 0, 0);
-        std::memcpy(p + i * sizeof v, &v, sizeof v);
-    }
-    pool->UnlockVertices(h);
+    ASSERT_NO_FATAL_FAILURE(NewWhiteQuad(h));
     for (const auto &c : cases) {
         pool->m_Viewport = c.vp;
         pool->WriteScreenQuad(h, c.x, c.y, c.w, c.h, 0x80112233, 0, 0, 1, 1);
@@ -100,14 +104,7 @@ TEST_F(BufferPoolTest, ScreenQuadCornersFollowTheViewport) {
 
 TEST_F(BufferPoolTest, QuadDrawnThroughThePoolCoversItsFractionOfTheScreen) {
     int h = -1;
-    pool->Attach(dev, nullptr);
-    ASSERT_EQ(pool->NewVertexBuffer(h, 0x144, 4), D3D_OK);
-    BYTE *p = pool->LockVertices(h);
-    for (int i = 0; i < 4; ++i) {
-        const ScreenVertex v(0, 0, 0.99f, 1.0f, 0xFFFFFFFF, 0, 0);
-        std::memcpy(p + i * sizeof v, &v, sizeof v);
-    }
-    pool->UnlockVertices(h);
+    ASSERT_NO_FATAL_FAILURE(NewWhiteQuad(h));
     pool->WriteScreenQuad(h, 0.25f, 0.5f, 0.5f, 0.25f, 0xFF00FF00, 0, 0, 1, 1);  // 16..48 x 24..36
     ClearBlack();
     dev->BeginScene();

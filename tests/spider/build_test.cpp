@@ -3,18 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "core/Random.h"
+#include "tests/spider/SeededWorld.h"
 #include "web/SpiderWorld.h"
 
 namespace {
 
 TEST(SpiderBuild, WholeWebFromScratch)
 {
-    Random::Seed(1);
-    ID3DXMesh *pOutline = nullptr;
-    ASSERT_EQ(CreateBuiltInOutline(&pOutline), S_OK);
     CSpiderWorld world;
-    ASSERT_TRUE(world.Setup(pOutline));
-    pOutline->Release();
+    ASSERT_NO_FATAL_FAILURE(SetupSeededWorld(world, 1));
     const float dt = 1.0f / 60.0f;
     int frames = 0;
     while (!world.IsBuilt() && frames < 60 * 7200) {

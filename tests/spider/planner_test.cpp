@@ -7,6 +7,7 @@
 
 #include "core/Random.h"
 #include "tests/spider/SpiderTestWebs.h"
+#include "tests/spider/SeededWorld.h"
 #include "web/SpiderWorld.h"
 
 namespace {
@@ -14,11 +15,7 @@ namespace {
 // Builds from scratch with a seed until the diameter is filed and the radial planner is on top.
 void BuildDiameter(CSpiderWorld &world, unsigned seed)
 {
-    Random::Seed(seed);
-    ID3DXMesh *pOutline = nullptr;
-    ASSERT_EQ(CreateBuiltInOutline(&pOutline), S_OK);
-    ASSERT_TRUE(world.Setup(pOutline));
-    pOutline->Release();
+    ASSERT_NO_FATAL_FAILURE(SetupSeededWorld(world, seed));
     for (int frame = 0; frame < 60 * 600; ++frame) {
         if (world.m_Cobweb.m_Radii.size() == 1 && world.m_Spider.GetState() == SPIDER_PLAN_RADIAL) {
             return;
@@ -85,12 +82,8 @@ TEST(SpiderRadial, SplitFallsBackToTheMiddleNearTheEnds)
 
 TEST(SpiderRadial, FourCallsThatStartNothingLowerTheThresholdToItsFloor)
 {
-    Random::Seed(1);
-    ID3DXMesh *pOutline = nullptr;
-    ASSERT_EQ(CreateBuiltInOutline(&pOutline), S_OK);
     CSpiderWorld world;
-    ASSERT_TRUE(world.Setup(pOutline));
-    pOutline->Release();
+    ASSERT_NO_FATAL_FAILURE(SetupSeededWorld(world, 1));
     while (!world.IsBuilt()) {
         world.Step(1.0f / 60.0f);
     }

@@ -4,6 +4,7 @@
 
 #include "core/Random.h"
 #include "tests/spider/SpiderTestWebs.h"
+#include "tests/spider/SeededWorld.h"
 #include "web/SpiderWorld.h"
 
 namespace {
@@ -45,12 +46,8 @@ TEST(SpiderStates, CodesWithoutHandlerStayAndFinishedStepsLeave)
 
 TEST(SpiderStates, FirstFramesPlanTheDiameterThenWalk)
 {
-    Random::Seed(3);
-    ID3DXMesh *pOutline = nullptr;
-    ASSERT_EQ(CreateBuiltInOutline(&pOutline), S_OK);
     CSpiderWorld world;
-    ASSERT_TRUE(world.Setup(pOutline));
-    pOutline->Release();
+    ASSERT_NO_FATAL_FAILURE(SetupSeededWorld(world, 3));
     EXPECT_EQ(world.m_Spider.m_States, (std::vector<int>{SPIDER_IDLE, SPIDER_PLAN_SPIRAL, SPIDER_PLAN_RADIAL}));
     world.Step(1.0f / 60.0f);
     // The planner stays below the spin and the walk to the start point it pushed.
