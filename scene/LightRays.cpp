@@ -1,35 +1,15 @@
-// The light rays: two swaying, pulsing sheets added onto the scene, and the loading of scene
-// pictures from the media archive that the rays and the background share.
+// The light rays: two swaying, pulsing sheets added onto the scene, their texture a scene
+// archive picture.
 #include "scene/LightRays.h"
 
 #include "core/Material.h"
-#include "core/MemoryBlock.h"
-#include "core/Resource.h"
 #include "platform/d3dx8/d3dx8math.h"
 #include "platform/d3dx8/d3dx8tex.h"
-
-#include "MediaPasswords.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
-// The media archive reader (subsystem 3), linked into every program with the other libraries.
-int ExtractArchiveFile(uint8_t **ppBuffer, uint32_t *pSize, const char *name, MemoryBlock *block, const char *password);
-
-HRESULT LoadSceneTexture(IDirect3DDevice8 *device, const char *entry, IDirect3DTexture8 **ppTexture) {
-    *ppTexture = nullptr;
-    if (!device || !entry) return S_OK;
-    MemoryBlock block;
-    OpenMediaResource(block, 481);
-    uint8_t *data = nullptr;
-    uint32_t size = 0;
-    if (!ExtractArchiveFile(&data, &size, entry, &block, ORMINDALE_SCENE_PASSWORD) || !data) return S_OK;
-    const HRESULT hr = D3DXCreateTextureFromFileInMemory(device, data, size, ppTexture);
-    std::free(data);
-    return hr;
-}
 
 CLightRays::CLightRays(const char *textureName) {
     if (textureName) {

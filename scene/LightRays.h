@@ -1,6 +1,7 @@
 // CLightRays: two great translucent sheets of light that hang from high above the scene, sway
 // slowly about the y axis, drift sideways and pulse in brightness; drawn additively.
 #pragma once
+#include "core/SceneTexture.h"  // LoadSceneTexture, shared with the background
 #include "platform/d3d8/d3d8.h"
 
 struct RayVertex {
@@ -35,8 +36,3 @@ public:
     float m_fIntensity = 0;  // brightness 0 … 1
     IDirect3DDevice8 *m_pDevice = nullptr;  // given by CreateDeviceResources; not owned
 };
-
-// A picture of the scene archive made into a texture. S_OK with no texture when the entry is not
-// in the archive (the picture is then drawn untextured); the creation's failure when the data
-// does not decode.
-HRESULT LoadSceneTexture(IDirect3DDevice8 *device, const char *entry, IDirect3DTexture8 **ppTexture);

@@ -4,12 +4,8 @@
 
 #include "web/Cobweb.h"
 
-#include "archive/ArchiveReader.h"
-#include "core/MemoryBlock.h"
-#include "core/Resource.h"
+#include "core/SceneTexture.h"
 #include "platform/d3dx8/d3dx8tex.h"
-
-#include "MediaPasswords.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -126,31 +122,13 @@ void CCobweb::BuildDraglineMesh(const WebThread &thread, std::vector<ThreadVerte
 
 CCobweb::~CCobweb() { ReleaseDeviceResources(); }
 
-namespace {
-
-// A thread texture from the scene's media archive: S_OK with no texture when the entry is not
-// there (the threads are then drawn untextured), the creation's failure when its data is bad.
-HRESULT LoadThreadTexture(IDirect3DDevice8 *device, const char *name, IDirect3DTexture8 **ppTexture) {
-    *ppTexture = nullptr;
-    MemoryBlock block;
-    OpenMediaResource(block, 481);
-    uint8_t *data = nullptr;
-    uint32_t size = 0;
-    if (!ExtractArchiveFile(&data, &size, name, &block, ORMINDALE_SCENE_PASSWORD) || !data) return S_OK;
-    const HRESULT hr = D3DXCreateTextureFromFileInMemory(device, data, size, ppTexture);
-    std::free(data);
-    return hr;
-}
-
-}  // namespace
-
 HRESULT CCobweb::CreateDeviceResources(IDirect3DDevice8 *pDevice) {
     ReleaseDeviceResources();
     m_pDevice = pDevice;
     if (!pDevice) return E_FAIL;
-    const HRESULT hr = LoadThreadTexture(pDevice, "radii.jpg", &m_pRadiiTexture);
+    const HRESULT hr = LoadSceneTexture(pDevice, "radii.jpg", &m_pRadiiTexture);
     if (FAILED(hr)) return hr;
-    return LoadThreadTexture(pDevice, "spirals.jpg", &m_pSpiralTexture);
+    return LoadSceneTexture(pDevice, "spirals.jpg", &m_pSpiralTexture);
 }
 
 HRESULT CCobweb::ReleaseDeviceResources() {
