@@ -3,23 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/ExpectVector.h"
+
 #include <cmath>
 
 namespace {
 
-void ExpectNear(const D3DXVECTOR3 &a, const D3DXVECTOR3 &b, float eps = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
-
 TEST(D3DXMath, NormalizeZeroGivesZero) {
     D3DXVECTOR3 v(0, 0, 0), out(1, 1, 1);
     D3DXVec3Normalize(&out, &v);
-    ExpectNear(out, D3DXVECTOR3(0, 0, 0), 0);
+    ExpectVecNear(out, D3DXVECTOR3(0, 0, 0), 0);
     v = D3DXVECTOR3(3, 0, 4);
     D3DXVec3Normalize(&out, &v);
-    ExpectNear(out, D3DXVECTOR3(0.6f, 0, 0.8f));
+    ExpectVecNear(out, D3DXVECTOR3(0.6f, 0, 0.8f));
 }
 
 TEST(D3DXMath, RotationAxisFollowsRightHandRule) {
@@ -29,7 +25,7 @@ TEST(D3DXMath, RotationAxisFollowsRightHandRule) {
     D3DXMatrixRotationAxis(&m, &axis, t);
     D3DXVECTOR3 v(1, 0, 0), out;
     D3DXVec3TransformCoord(&out, &v, &m);
-    ExpectNear(out, D3DXVECTOR3(std::cos(t), std::sin(t), 0));
+    ExpectVecNear(out, D3DXVECTOR3(std::cos(t), std::sin(t), 0));
     // The quaternion of the same rotation gives the same matrix, and back.
     D3DXQUATERNION q, back;
     D3DXQuaternionRotationAxis(&q, &axis, t);
@@ -51,7 +47,7 @@ TEST(D3DXMath, QuaternionMultiplyAppliesFirstThenSecond) {
     D3DXMatrixRotationQuaternion(&m, &ab);
     D3DXVECTOR3 v(1, 0, 0), out;
     D3DXVec3TransformCoord(&out, &v, &m);
-    ExpectNear(out, D3DXVECTOR3(0, 0, 1));
+    ExpectVecNear(out, D3DXVECTOR3(0, 0, 1));
 }
 
 TEST(D3DXMath, InverseOfSingularIsNull) {
@@ -81,7 +77,7 @@ TEST(D3DXMath, LookAtLHWithPerspectiveRHSeesBehindTheTarget) {
     D3DXVec3Transform(&clip, &ahead, &vp);
     EXPECT_GT(clip.w, 0.0f);  // in front of the eye
     D3DXVec3TransformCoord(&out, &ahead, &vp);
-    ExpectNear(out, D3DXVECTOR3(0, 0, out.z));
+    ExpectVecNear(out, D3DXVECTOR3(0, 0, out.z));
     EXPECT_GT(out.z, 0.0f);
     EXPECT_LT(out.z, 1.0f);
     D3DXVec3TransformCoord(&out, &right, &vp);
@@ -98,7 +94,7 @@ TEST(D3DXMath, TransformationRotatesAboutCentreThenTranslates) {
     D3DXMatrixTransformation(&m, nullptr, nullptr, nullptr, &centre, &q, &move);
     D3DXVECTOR3 p(2, 0, 0), out;
     D3DXVec3TransformCoord(&out, &p, &m);
-    ExpectNear(out, D3DXVECTOR3(0, 0, 2));
+    ExpectVecNear(out, D3DXVECTOR3(0, 0, 2));
 }
 
 TEST(D3DXMath, PlaneIntersectLine) {
@@ -107,7 +103,7 @@ TEST(D3DXMath, PlaneIntersectLine) {
     D3DXPlaneFromPoints(&plane, &a, &b, &c);
     D3DXVECTOR3 p1(0.5f, 0.5f, -3), p2(0.5f, 0.5f, 5), out;
     ASSERT_NE(D3DXPlaneIntersectLine(&out, &plane, &p1, &p2), nullptr);
-    ExpectNear(out, D3DXVECTOR3(0.5f, 0.5f, 1));
+    ExpectVecNear(out, D3DXVECTOR3(0.5f, 0.5f, 1));
     D3DXVECTOR3 q1(0, 0, 0), q2(1, 1, 0);
     EXPECT_EQ(D3DXPlaneIntersectLine(&out, &plane, &q1, &q2), nullptr);
 }
@@ -152,7 +148,7 @@ TEST(D3DXMath, TransformCoordDividesByW) {
     for (const auto &c : cases) {
         D3DXVECTOR3 out;
         D3DXVec3TransformCoord(&out, &c.in, &m);
-        ExpectNear(out, c.out);
+        ExpectVecNear(out, c.out);
     }
 }
 
@@ -162,7 +158,7 @@ TEST(D3DXMath, RotationXTurnsYTowardsZ) {
     const D3DXVECTOR3 y(0, 1, 0);
     D3DXVECTOR3 out;
     D3DXVec3TransformCoord(&out, &y, &m);
-    ExpectNear(out, D3DXVECTOR3(0, std::cos(0.5f), std::sin(0.5f)));
+    ExpectVecNear(out, D3DXVECTOR3(0, std::cos(0.5f), std::sin(0.5f)));
 }
 
 TEST(D3DXMath, PlaneIntersectLineNullWithoutASingleCrossing) {
@@ -174,7 +170,7 @@ TEST(D3DXMath, PlaneIntersectLineNullWithoutASingleCrossing) {
     D3DXVECTOR3 out(7, 7, 7);
     EXPECT_EQ(D3DXPlaneIntersectLine(&out, &plane, &p, &p), nullptr);  // zero-length segment
     EXPECT_EQ(D3DXPlaneIntersectLine(&out, &flat, &p, &below), nullptr);
-    ExpectNear(out, D3DXVECTOR3(7, 7, 7), 0);  // left as it was
+    ExpectVecNear(out, D3DXVECTOR3(7, 7, 7), 0);  // left as it was
 }
 
 }  // namespace

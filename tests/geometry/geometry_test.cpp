@@ -3,15 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/ExpectVector.h"
+
 #include <cmath>
 
 namespace {
-
-void ExpectVec(const D3DXVECTOR3 &got, const D3DXVECTOR3 &want, float eps = 1e-5f) {
-    EXPECT_NEAR(got.x, want.x, eps);
-    EXPECT_NEAR(got.y, want.y, eps);
-    EXPECT_NEAR(got.z, want.z, eps);
-}
 
 TEST(Geometry, DistanceToSegment) {
     struct Case { D3DXVECTOR3 a, b, p, nearest; float dist; };
@@ -24,7 +20,7 @@ TEST(Geometry, DistanceToSegment) {
     for (const Case &c : cases) {
         D3DXVECTOR3 nearest(99, 99, 99);
         EXPECT_NEAR(DistanceToSegment(c.a, c.b, c.p, &nearest), c.dist, 1e-5f);
-        ExpectVec(nearest, c.nearest);
+        ExpectVecNear(nearest, c.nearest);
         EXPECT_NEAR(DistanceToSegment(c.a, c.b, c.p), c.dist, 1e-5f);
     }
 }
@@ -51,8 +47,8 @@ TEST(Geometry, SegmentDistance) {
     for (const Case &c : cases) {
         D3DXVECTOR3 onS(99, 99, 99), onCD(99, 99, 99);
         EXPECT_NEAR(SegmentDistance(c.s, c.cd, &onS, &onCD), c.dist, 1e-4f);
-        ExpectVec(onS, c.onS, 1e-4f);
-        ExpectVec(onCD, c.onCD, 1e-4f);
+        ExpectVecNear(onS, c.onS, 1e-4f);
+        ExpectVecNear(onCD, c.onCD, 1e-4f);
     }
 }
 
@@ -73,7 +69,7 @@ TEST(Geometry, SegmentHitsTriangle) {
     for (const Case &c : cases) {
         D3DXVECTOR3 p = unset;
         EXPECT_EQ(SegmentHitsTriangle(c.s, t, p), c.hit) << c.s.m_vStart.x << "," << c.s.m_vEnd.z;
-        ExpectVec(p, c.p);
+        ExpectVecNear(p, c.p);
     }
     D3DXVECTOR3 p = unset;
     const Triangle flat({0, 0, 0}, {1, 0, 0}, {2, 0, 0});
@@ -96,11 +92,11 @@ TEST(Geometry, IsDirectionBetween) {
 
 TEST(Geometry, CurvePoint) {
     const D3DXVECTOR3 p0(0, 0, 0), p1(4, 2, 0), p2(8, -2, 6);
-    ExpectVec(CurvePoint(p0, p1, p2, 0), p0);
-    ExpectVec(CurvePoint(p0, p1, p2, 1), (p0 + 2 * p1 + p2) / 4);
+    ExpectVecNear(CurvePoint(p0, p1, p2, 0), p0);
+    ExpectVecNear(CurvePoint(p0, p1, p2, 1), (p0 + 2 * p1 + p2) / 4);
     // It is the quadratic Bezier curve at t / 2.
     const float t = 0.6f, u = t / 2;
-    ExpectVec(CurvePoint(p0, p1, p2, t), p0 * ((1 - u) * (1 - u)) + p1 * (2 * u * (1 - u)) + p2 * (u * u), 1e-4f);
+    ExpectVecNear(CurvePoint(p0, p1, p2, t), p0 * ((1 - u) * (1 - u)) + p1 * (2 * u * (1 - u)) + p2 * (u * u), 1e-4f);
     // Points on a line stay on it.
     const D3DXVECTOR3 q = CurvePoint(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 2, 3), D3DXVECTOR3(3, 6, 9), 0.37f);
     EXPECT_NEAR(q.y, 2 * q.x, 1e-5f);
@@ -108,8 +104,8 @@ TEST(Geometry, CurvePoint) {
 }
 
 TEST(Geometry, TriangleNormalAndSegment) {
-    ExpectVec(Triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}).Normal(), D3DXVECTOR3(0, 0, 1));
-    ExpectVec(Triangle({0, 0, 0}, {0, 1, 0}, {1, 0, 0}).Normal(), D3DXVECTOR3(0, 0, -1));
+    ExpectVecNear(Triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}).Normal(), D3DXVECTOR3(0, 0, 1));
+    ExpectVecNear(Triangle({0, 0, 0}, {0, 1, 0}, {1, 0, 0}).Normal(), D3DXVECTOR3(0, 0, -1));
     EXPECT_EQ(Triangle({0, 0, 0}, {1, 1, 1}, {2, 2, 2}).Normal(), D3DXVECTOR3(0, 0, 0));
     const Segment s({1, 2, 3}, {4, 6, 3});
     EXPECT_FLOAT_EQ(s.Length(), 5);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/ExpectVector.h"
+
 #include <cfloat>
 #include <cmath>
 #include <set>
@@ -13,9 +15,7 @@ namespace {
 constexpr float kPi = 3.14159265f;
 
 void ExpectVec(const D3DXVECTOR3 &got, const D3DXVECTOR3 &want, float eps = 1e-6f) {
-    EXPECT_NEAR(got.x, want.x, eps);
-    EXPECT_NEAR(got.y, want.y, eps);
-    EXPECT_NEAR(got.z, want.z, eps);
+    ExpectVecNear(got, want, eps);
 }
 
 TEST(Vector, UnitVectorAndZeroRules) {

@@ -6,17 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/ExpectVector.h"
+
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 namespace {
-
-void ExpectVec(const D3DXVECTOR3 &got, const D3DXVECTOR3 &want, float eps = 1e-5f) {
-    EXPECT_NEAR(got.x, want.x, eps);
-    EXPECT_NEAR(got.y, want.y, eps);
-    EXPECT_NEAR(got.z, want.z, eps);
-}
 
 float TotalRest(const CCobweb &web, const WebThread &t) {
     float sum = 0;
@@ -43,7 +39,7 @@ TEST(Cobweb, MakeAndExtendThreads) {
     ASSERT_EQ(t.m_Links.size(), 3u);
     EXPECT_EQ(t.m_bFixed, 1);
     ExpectChained(web, t);
-    ExpectVec(web.m_Nodes[t.m_Nodes[3]].m_vPos, D3DXVECTOR3(3, 0, 0), 0);
+    ExpectVecNear(web.m_Nodes[t.m_Nodes[3]].m_vPos, D3DXVECTOR3(3, 0, 0), 0);
     for (const int k : t.m_Links) {
         EXPECT_FLOAT_EQ(web.m_Links[k].m_fRest, 0.5f);
         EXPECT_EQ(web.m_Links[k].m_iType, LINK_SILK);
@@ -51,10 +47,10 @@ TEST(Cobweb, MakeAndExtendThreads) {
     web.ExtendThread(t, D3DXVECTOR3(3, 4, 0), 1, 0.4f, 80.0f, 2.1f, 1);
     ASSERT_EQ(t.m_Nodes.size(), 6u);
     ExpectChained(web, t);
-    ExpectVec(web.m_Nodes[t.m_Nodes[5]].m_vPos, D3DXVECTOR3(3, 4, 0), 0);
+    ExpectVecNear(web.m_Nodes[t.m_Nodes[5]].m_vPos, D3DXVECTOR3(3, 4, 0), 0);
     EXPECT_FLOAT_EQ(web.m_Links[t.m_Links[4]].m_fRest, 2.0f);  // no rest factor when extending
     EXPECT_FLOAT_EQ(web.GetThreadLength(t), 7.0f);
-    ExpectVec(web.GetThreadDirection(t), D3DXVECTOR3(1, 0, 0));
+    ExpectVecNear(web.GetThreadDirection(t), D3DXVECTOR3(1, 0, 0));
     WebThread empty;
     web.ExtendThread(empty, D3DXVECTOR3(1, 1, 1), 0, 1, 1, 1, 0);
     EXPECT_TRUE(empty.m_Nodes.empty());
@@ -86,7 +82,7 @@ TEST(Cobweb, SplitThread) {
         const size_t nodes = web.m_Nodes.size(), links = web.m_Links.size();
         D3DXVECTOR3 point(7, 7, 7);
         const int got = web.SplitThread(t, c.fraction, point);
-        ExpectVec(point, c.point);
+        ExpectVecNear(point, c.point);
         if (!c.grows) {
             EXPECT_EQ(got, c.wantNode);
             EXPECT_EQ(web.m_Nodes.size(), nodes);
@@ -130,13 +126,13 @@ TEST(Cobweb, LocateTurnsALinkThatRunsAgainstTheThread) {
     D3DXVECTOR3 p;
     float tOnLink = -1;
     EXPECT_EQ(web.LocateOnThread(t, 0.625f, p, &tOnLink), t.m_Links[1]);
-    ExpectVec(p, D3DXVECTOR3(2.5f, 0, 0));
+    ExpectVecNear(p, D3DXVECTOR3(2.5f, 0, 0));
     EXPECT_FLOAT_EQ(tOnLink, 0.25f);
     EXPECT_EQ(second.m_iA, t.m_Nodes[1]);
     EXPECT_EQ(second.m_iB, t.m_Nodes[2]);
     // The rider keeps its place on the thread.
     EXPECT_FLOAT_EQ(web.m_Attachments[0].m_fT, 0.75f);
-    ExpectVec(web.GetPointOnLink(t.m_Links[1], web.m_Attachments[0].m_fT), rider);
+    ExpectVecNear(web.GetPointOnLink(t.m_Links[1], web.m_Attachments[0].m_fT), rider);
 }
 
 TEST(Cobweb, IntersectRay) {
@@ -152,20 +148,20 @@ TEST(Cobweb, IntersectRay) {
     D3DXVECTOR3 p;
     const float f = web.IntersectRay(o, up, none, none, above, p);
     EXPECT_NEAR(f, 0.5f, 1e-4f);
-    ExpectVec(p, D3DXVECTOR3(0, 0, 1), 1e-3f);
+    ExpectVecNear(p, D3DXVECTOR3(0, 0, 1), 1e-3f);
     // Every sample lies outside the sector that holds the ray.
     EXPECT_EQ(web.IntersectRay(o, D3DXVECTOR3(1, 1, 0), D3DXVECTOR3(1, 0, 0), D3DXVECTOR3(0, 1, 0), far, p), -1.0f);
     // Flat score terms are not divided by zero: the first sample wins.
     p = D3DXVECTOR3(7, 7, 7);
     EXPECT_EQ(web.IntersectRay(o, up, none, none, point, p), 0.0f);
-    ExpectVec(p, D3DXVECTOR3(0, 0, 10000));
+    ExpectVecNear(p, D3DXVECTOR3(0, 0, 10000));
 
     const std::vector<WebThread> list = {WebThread(), aside, above, far};
     const D3DXVECTOR3 ray[3] = {up, none, none};
     int index = 99;
     EXPECT_NEAR(web.IntersectRayWithList(o, ray, list, p, index), 0.5f, 1e-4f);
     EXPECT_EQ(index, 2);
-    ExpectVec(p, D3DXVECTOR3(0, 0, 1), 1e-3f);
+    ExpectVecNear(p, D3DXVECTOR3(0, 0, 1), 1e-3f);
     const std::vector<WebThread> nothing = {WebThread()};
     EXPECT_EQ(web.IntersectRayWithList(o, ray, nothing, p, index), -1.0f);
     EXPECT_EQ(index, -1);
@@ -208,10 +204,10 @@ TEST(Cobweb, FrameFromASquareOutline) {
     EXPECT_EQ(web.m_Links[0].m_iType, LINK_DROP);  // only the frame's own links are retyped
     for (const int k : frame.m_Links) EXPECT_EQ(web.m_Links[k].m_iType, LINK_FRAME);
     for (const int n : frame.m_Nodes) EXPECT_EQ(web.m_Nodes[n].m_bFixed, 1);
-    ExpectVec(web.m_vCentre, D3DXVECTOR3(50, 0, 62.5f));
+    ExpectVecNear(web.m_vCentre, D3DXVECTOR3(50, 0, 62.5f));
     EXPECT_FLOAT_EQ(web.m_fHalfWidth, 37.5f / 160);
-    ExpectVec(web.m_vNormal, D3DXVECTOR3(0, -1, 0));
-    ExpectVec(web.m_Nodes[frame.m_Nodes[0]].m_vOrient, UnitVector(D3DXVECTOR3(50, 0, 62.5f)));
+    ExpectVecNear(web.m_vNormal, D3DXVECTOR3(0, -1, 0));
+    ExpectVecNear(web.m_Nodes[frame.m_Nodes[0]].m_vOrient, UnitVector(D3DXVECTOR3(50, 0, 62.5f)));
     EXPECT_EQ(web.m_Nodes[frame.m_Nodes[1]].m_Links, (std::vector<int>{frame.m_Links[0], frame.m_Links[1]}));
 
     // A web that has its frame only follows the new matrix.
@@ -277,7 +273,7 @@ TEST(Cobweb, SpinThreadStartsOnASplit) {
     ASSERT_EQ(spun.m_Links.size(), 1u);
     EXPECT_EQ(source.m_Nodes.size(), 3u);
     EXPECT_EQ(spun.m_Nodes[0], source.m_Nodes[1]);
-    ExpectVec(web.m_Nodes[spun.m_Nodes[1]].m_vPos, D3DXVECTOR3(2, 0, -3), 0);
+    ExpectVecNear(web.m_Nodes[spun.m_Nodes[1]].m_vPos, D3DXVECTOR3(2, 0, -3), 0);
     EXPECT_FLOAT_EQ(web.m_Links[spun.m_Links[0]].m_fRest, 3 * 0.98f);
     EXPECT_EQ(web.m_Links[spun.m_Links[0]].m_iType, LINK_SILK);
     WebThread untouched;

@@ -4,17 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/ExpectVector.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 namespace {
-
-void ExpectVec(const D3DXVECTOR3 &got, const D3DXVECTOR3 &want, float eps = 1e-5f) {
-    EXPECT_NEAR(got.x, want.x, eps);
-    EXPECT_NEAR(got.y, want.y, eps);
-    EXPECT_NEAR(got.z, want.z, eps);
-}
 
 bool SameBits(const D3DXVECTOR3 &a, const D3DXVECTOR3 &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -37,8 +33,8 @@ TEST(SpringSystem, SpringForceByTypeAndStretch) {
         s.m_Nodes.emplace_back(D3DXVECTOR3(c.length, 0, 0), 1.0f, 1);
         s.m_Links.emplace_back(0, 1, 2.0f, k, 0.7f, c.type);
         s.ComputeForces(0.02f);
-        ExpectVec(s.m_Nodes[0].m_vForce, D3DXVECTOR3(c.wantAx, 0, c.wantAz));
-        ExpectVec(s.m_Nodes[1].m_vForce, D3DXVECTOR3(-c.wantAx, 0, c.wantAz));
+        ExpectVecNear(s.m_Nodes[0].m_vForce, D3DXVECTOR3(c.wantAx, 0, c.wantAz));
+        ExpectVecNear(s.m_Nodes[1].m_vForce, D3DXVECTOR3(-c.wantAx, 0, c.wantAz));
     }
 }
 
@@ -67,7 +63,7 @@ TEST(SpringSystem, ManyLinksEachGetTheirOwnForce) {
     s.ComputeForces(0.02f);
     for (size_t i = 0; i < want.size(); ++i) {
         SCOPED_TRACE(i);
-        ExpectVec(s.m_Nodes[2 * i].m_vForce, want[i].onA, 1e-4f);
+        ExpectVecNear(s.m_Nodes[2 * i].m_vForce, want[i].onA, 1e-4f);
     }
 }
 
@@ -79,8 +75,8 @@ TEST(SpringSystem, DampingAlongTheLink) {
     s.m_Nodes[1].m_vVel = D3DXVECTOR3(3, 5, 0);  // only the part along the link is damped
     s.m_Links.emplace_back(0, 1, 2.0f, 10.0f, 0.5f, LINK_SILK);
     s.ComputeForces(0);
-    ExpectVec(s.m_Nodes[0].m_vForce, D3DXVECTOR3(1.5f, 0, 0));
-    ExpectVec(s.m_Nodes[1].m_vForce, D3DXVECTOR3(-1.5f, 0, 0));
+    ExpectVecNear(s.m_Nodes[0].m_vForce, D3DXVECTOR3(1.5f, 0, 0));
+    ExpectVecNear(s.m_Nodes[1].m_vForce, D3DXVECTOR3(-1.5f, 0, 0));
 }
 
 TEST(SpringSystem, ZeroLengthLinkStaysFinite) {
@@ -263,8 +259,8 @@ TEST(SpringSystem, HandOverAtANode) {
         const WebAttachment &att = web.m_Attachments[0];
         const WebNode &n = web.m_Nodes[carrier];
         EXPECT_EQ(att.m_iLink, c.wantLink == -1 ? -1 : c.wantLink + 1);
-        ExpectVec(n.m_vPos, c.wantPos, 1e-4f);
-        ExpectVec(n.m_vVel, D3DXVECTOR3(c.wantSpeed, 0, 0), 1e-3f);
+        ExpectVecNear(n.m_vPos, c.wantPos, 1e-4f);
+        ExpectVecNear(n.m_vVel, D3DXVECTOR3(c.wantSpeed, 0, 0), 1e-3f);
         if (c.wantLink != -1) {
             EXPECT_NEAR(att.m_fT, c.wantT, 1e-4f);
         }
@@ -282,9 +278,9 @@ TEST(SpringSystem, SlidingCarrierStaysOnItsLink) {
     web.m_Attachments.emplace_back(0, 0.25f, 2, 0.2f, 0);
     web.RebuildAdjacency();
     web.Update(0.05f);
-    ExpectVec(web.m_Nodes[2].m_vPos, D3DXVECTOR3(1.1f, 0, 0));
+    ExpectVecNear(web.m_Nodes[2].m_vPos, D3DXVECTOR3(1.1f, 0, 0));
     EXPECT_NEAR(web.m_Attachments[0].m_fT, 1.1f / 4, 1e-6f);
-    ExpectVec(web.m_Nodes[2].m_vVel, D3DXVECTOR3(2 * 0.95f, 0, 0));
+    ExpectVecNear(web.m_Nodes[2].m_vVel, D3DXVECTOR3(2 * 0.95f, 0, 0));
 }
 
 }  // namespace
