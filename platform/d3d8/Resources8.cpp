@@ -120,32 +120,28 @@ void Texture8::BindForDraw() {
 
 // ---- Vertex and index buffers ----
 
-template <class Buffer>
-static HRESULT LockBytes(std::vector<BYTE> &bytes, int &locks, UINT offset, UINT size, BYTE **ppData) {
+template <class Iface>
+HRESULT Buffer8<Iface>::Lock(UINT offset, UINT size, BYTE **ppData, DWORD) {
     if (!ppData) return D3DERR_INVALIDCALL;
     *ppData = nullptr;
-    if (offset > bytes.size() || (size != 0 && size > bytes.size() - offset)) return D3DERR_INVALIDCALL;
-    ++locks;
-    *ppData = bytes.data() + offset;
+    if (offset > m_Bytes.size() || (size != 0 && size > m_Bytes.size() - offset)) return D3DERR_INVALIDCALL;
+    ++m_Locks;
+    *ppData = m_Bytes.data() + offset;
     return D3D_OK;
 }
 
-VertexBuffer8::VertexBuffer8(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
-    : m_Bytes(length, 0), m_Usage(usage), m_Fvf(fvf), m_Pool(pool) {}
-ULONG VertexBuffer8::AddRef() { return ++m_Refs; }
-ULONG VertexBuffer8::Release() {
-    const ULONG left = --m_Refs;
-    if (left == 0) delete this;
-    return left;
-}
-HRESULT VertexBuffer8::Lock(UINT offset, UINT size, BYTE **ppData, DWORD) {
-    return LockBytes<VertexBuffer8>(m_Bytes, m_Locks, offset, size, ppData);
-}
-HRESULT VertexBuffer8::Unlock() {
+template <class Iface>
+HRESULT Buffer8<Iface>::Unlock() {
     if (m_Locks == 0) return D3DERR_INVALIDCALL;
     --m_Locks;
     return D3D_OK;
 }
+
+template class Buffer8<IDirect3DVertexBuffer8>;
+template class Buffer8<IDirect3DIndexBuffer8>;
+
+VertexBuffer8::VertexBuffer8(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
+    : Buffer8(length, usage, pool), m_Fvf(fvf) {}
 HRESULT VertexBuffer8::GetDesc(D3DVERTEXBUFFER_DESC *pDesc) {
     if (!pDesc) return D3DERR_INVALIDCALL;
     *pDesc = {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, m_Usage, m_Pool, UINT(m_Bytes.size()), m_Fvf};
@@ -153,21 +149,7 @@ HRESULT VertexBuffer8::GetDesc(D3DVERTEXBUFFER_DESC *pDesc) {
 }
 
 IndexBuffer8::IndexBuffer8(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-    : m_Bytes(length, 0), m_Usage(usage), m_Format(format), m_Pool(pool) {}
-ULONG IndexBuffer8::AddRef() { return ++m_Refs; }
-ULONG IndexBuffer8::Release() {
-    const ULONG left = --m_Refs;
-    if (left == 0) delete this;
-    return left;
-}
-HRESULT IndexBuffer8::Lock(UINT offset, UINT size, BYTE **ppData, DWORD) {
-    return LockBytes<IndexBuffer8>(m_Bytes, m_Locks, offset, size, ppData);
-}
-HRESULT IndexBuffer8::Unlock() {
-    if (m_Locks == 0) return D3DERR_INVALIDCALL;
-    --m_Locks;
-    return D3D_OK;
-}
+    : Buffer8(length, usage, pool), m_Format(format) {}
 HRESULT IndexBuffer8::GetDesc(D3DINDEXBUFFER_DESC *pDesc) {
     if (!pDesc) return D3DERR_INVALIDCALL;
     *pDesc = {m_Format, D3DRTYPE_INDEXBUFFER, m_Usage, m_Pool, UINT(m_Bytes.size())};

@@ -76,44 +76,52 @@ private:
     bool m_Dirty = true;
 };
 
-class VertexBuffer8 final : public IDirect3DVertexBuffer8 {
+// What vertex and index buffers share: the bytes in memory, the reference count, and locks that
+// hand out a range of the bytes (a count of open locks, since nothing is copied).
+template <class Iface>
+class Buffer8 : public Iface {
 public:
-    VertexBuffer8(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
-    ULONG AddRef() override;
-    ULONG Release() override;
+    ULONG AddRef() override { return ++m_Refs; }
+    ULONG Release() override {
+        const ULONG left = --m_Refs;
+        if (left == 0) delete this;
+        return left;
+    }
     HRESULT Lock(UINT offsetToLock, UINT sizeToLock, BYTE **ppbData, DWORD flags) override;
     HRESULT Unlock() override;
-    HRESULT GetDesc(D3DVERTEXBUFFER_DESC *pDesc) override;
     const std::vector<BYTE> &Bytes() const { return m_Bytes; }
 
-private:
-    ~VertexBuffer8() override = default;
-    ULONG m_Refs = 1;
+protected:
+    Buffer8(UINT length, DWORD usage, D3DPOOL pool) : m_Bytes(length, 0), m_Usage(usage), m_Pool(pool) {}
+    ~Buffer8() override = default;
     std::vector<BYTE> m_Bytes;
-    DWORD m_Usage, m_Fvf;
+    DWORD m_Usage;
     D3DPOOL m_Pool;
+
+private:
+    ULONG m_Refs = 1;
     int m_Locks = 0;
 };
 
-class IndexBuffer8 final : public IDirect3DIndexBuffer8 {
+class VertexBuffer8 final : public Buffer8<IDirect3DVertexBuffer8> {
+public:
+    VertexBuffer8(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
+    HRESULT GetDesc(D3DVERTEXBUFFER_DESC *pDesc) override;
+
+private:
+    ~VertexBuffer8() override = default;
+    DWORD m_Fvf;
+};
+
+class IndexBuffer8 final : public Buffer8<IDirect3DIndexBuffer8> {
 public:
     IndexBuffer8(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
-    ULONG AddRef() override;
-    ULONG Release() override;
-    HRESULT Lock(UINT offsetToLock, UINT sizeToLock, BYTE **ppbData, DWORD flags) override;
-    HRESULT Unlock() override;
     HRESULT GetDesc(D3DINDEXBUFFER_DESC *pDesc) override;
-    const std::vector<BYTE> &Bytes() const { return m_Bytes; }
     D3DFORMAT Format() const { return m_Format; }
 
 private:
     ~IndexBuffer8() override = default;
-    ULONG m_Refs = 1;
-    std::vector<BYTE> m_Bytes;
-    DWORD m_Usage;
     D3DFORMAT m_Format;
-    D3DPOOL m_Pool;
-    int m_Locks = 0;
 };
 
 // ---- The Direct3D object ----
