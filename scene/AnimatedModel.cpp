@@ -41,6 +41,24 @@ template <class T> void ReleaseAndClear(T *&p) {
     }
 }
 
+// Calls read(child) on each child of data that is a data object itself (references are passed
+// over) and stops at the first failure, which it returns.
+template <class Read>
+HRESULT ForEachDataChild(IDirectXFileData *data, Read read) {
+    IDirectXFileObject *object = nullptr;
+    while (SUCCEEDED(data->GetNextObject(&object))) {
+        IDirectXFileData *childData = nullptr;
+        HRESULT hr = S_OK;
+        if (SUCCEEDED(object->QueryInterface(IID_IDirectXFileData, reinterpret_cast<void **>(&childData)))) {
+            hr = read(childData);
+            childData->Release();
+        }
+        object->Release();
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
 }  // namespace
 
 FrameMesh::~FrameMesh() {
@@ -215,17 +233,9 @@ HRESULT CAnimatedModel::ReadFrameObject(IDirectXFileData *data, ModelHierarchy *
     if (!child || (!name.empty() && !child->m_szName)) return E_OUTOFMEMORY;
     ModelFrame *current = child.get();
     frame->AttachChild(std::move(child));
-    IDirectXFileObject *object = nullptr;
-    while (SUCCEEDED(data->GetNextObject(&object))) {
-        IDirectXFileData *childData = nullptr;
-        if (SUCCEEDED(object->QueryInterface(IID_IDirectXFileData, reinterpret_cast<void **>(&childData)))) {
-            hr = ReadFrameObject(childData, h, current);
-            childData->Release();
-        }
-        object->Release();
-        if (FAILED(hr)) return hr;
-    }
-    return S_OK;
+    return ForEachDataChild(data, [this, h, current](IDirectXFileData *childData) {
+        return ReadFrameObject(childData, h, current);
+    });
 }
 
 HRESULT CAnimatedModel::ReadMeshObject(IDirectXFileData *data, [[maybe_unused]] ModelHierarchy *h, ModelFrame *frame) {
@@ -297,17 +307,9 @@ HRESULT CAnimatedModel::ReadAnimationSetObject(IDirectXFileData *data, ModelHier
     set->m_bEnabled = 1;
     ModelFrame *setFrame = set.get();
     parent->AttachChild(std::move(set));
-    IDirectXFileObject *object = nullptr;
-    while (SUCCEEDED(data->GetNextObject(&object))) {
-        IDirectXFileData *childData = nullptr;
-        if (SUCCEEDED(object->QueryInterface(IID_IDirectXFileData, reinterpret_cast<void **>(&childData)))) {
-            if (IsType(childData, TID_D3DRMAnimation)) hr = ReadAnimationObject(childData, h, setFrame);
-            childData->Release();
-        }
-        object->Release();
-        if (FAILED(hr)) return hr;
-    }
-    return S_OK;
+    return ForEachDataChild(data, [this, h, setFrame](IDirectXFileData *childData) -> HRESULT {
+        return IsType(childData, TID_D3DRMAnimation) ? ReadAnimationObject(childData, h, setFrame) : S_OK;
+    });
 }
 
 HRESULT CAnimatedModel::ReadAnimationObject(IDirectXFileData *data, ModelHierarchy *h, ModelFrame *parent) {
