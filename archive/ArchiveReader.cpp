@@ -27,23 +27,26 @@ uint32_t ReadPackedData(ArchiveReaderState &s, uint8_t *buffer, uint32_t n) {
     return got;
 }
 
-uint32_t ReadArchiveHeader(ArchiveReaderState &s, ArchiveMainHeader &h) {
-    uint8_t b[kMainHeaderSize];
-    if (!ReadMemoryBlock(*s.m_pBlock, b, sizeof b)) return 0;
+// The fields every block header opens with: its CRC, type, flags and full size.
+template <class Header>
+void LoadBlockStart(const uint8_t *b, Header &h) {
     h.m_uHeadCrc = Load16(b);
     h.m_uType = b[2];
     h.m_uFlags = Load16(b + 3);
     h.m_uHeadSize = Load16(b + 5);
+}
+
+uint32_t ReadArchiveHeader(ArchiveReaderState &s, ArchiveMainHeader &h) {
+    uint8_t b[kMainHeaderSize];
+    if (!ReadMemoryBlock(*s.m_pBlock, b, sizeof b)) return 0;
+    LoadBlockStart(b, h);
     return sizeof b;
 }
 
 uint32_t ReadArchiveHeader(ArchiveReaderState &s, ArchiveFileHeader &h) {
     uint8_t b[kFileHeaderSize];
     if (!ReadMemoryBlock(*s.m_pBlock, b, sizeof b)) return 0;
-    h.m_uHeadCrc = Load16(b);
-    h.m_uType = b[2];
-    h.m_uFlags = Load16(b + 3);
-    h.m_uHeadSize = Load16(b + 5);
+    LoadBlockStart(b, h);
     h.m_uPackedSize = Load32(b + 7);
     h.m_uUnpackedSize = Load32(b + 11);
     h.m_uFileCrc = Load32(b + 16);
