@@ -8,6 +8,7 @@
 #include "archive/ArchiveCrc.h"
 #include "archive/ArchiveReader.h"
 #include "archive/ArchiveReaderState.h"
+#include "tools/pack/ByteWriter.h"
 
 namespace {
 
@@ -25,14 +26,8 @@ struct RawFile {
     int32_t nameSizeDelta = 0;  // name size field minus the real name length
 };
 
-void Put16(std::vector<uint8_t> &v, uint32_t x) {
-    v.push_back(uint8_t(x));
-    v.push_back(uint8_t(x >> 8));
-}
-void Put32(std::vector<uint8_t> &v, uint32_t x) {
-    Put16(v, x & 0xFFFF);
-    Put16(v, x >> 16);
-}
+using rar::Put16;
+using rar::Put32;
 
 std::vector<uint8_t> RawArchive(const std::vector<RawFile> &files, const char *mark = "Rar!\x1A\x07") {
     CrcTable crc;

@@ -1,6 +1,7 @@
 // Archive layout of the packer. Header CRCs are the low 16 bits of the CRC-32 over the header
 // from its type byte on. Encrypted data is padded to whole cipher blocks.
 #include "ArchiveWriter.h"
+#include "ByteWriter.h"
 
 #include <memory>
 
@@ -15,16 +16,6 @@ namespace {
 
 constexpr uint32_t kDosTime = 0x5A210000;  // 2025-01-01 00:00, DOS date and time
 constexpr uint32_t kDosArchiveAttribute = 0x20;
-
-void Put16(std::vector<uint8_t> &v, uint32_t x) {
-    v.push_back(uint8_t(x));
-    v.push_back(uint8_t(x >> 8));
-}
-
-void Put32(std::vector<uint8_t> &v, uint32_t x) {
-    Put16(v, x & 0xFFFF);
-    Put16(v, x >> 16);
-}
 
 void SetHeaderCrc(const CrcTable &crc, std::vector<uint8_t> &header) {
     const uint32_t c = ~UpdateCrc32(crc, 0xFFFFFFFFu, header.data() + 2, header.size() - 2);
