@@ -228,6 +228,24 @@ const Leg *LegOf(const std::vector<Leg> &legs, int bone) {
     return nullptr;
 }
 
+// Two jointed antennae on the head, left (-y) then right (+y), each a bone of its own; the
+// points are given for the right one and mirrored for the left. Returns the two bones.
+std::vector<int> Antennae(Rig &rig, const std::string &prefix, int head, Vec3 base, Vec3 elbow, Vec3 tip,
+                          float tipRadius, unsigned material) {
+    std::vector<int> bones;
+    for (int s = -1; s <= 1; s += 2) {
+        const Vec3 b{base.x, base.y * float(s), base.z}, e{elbow.x, elbow.y * float(s), elbow.z},
+            t{tip.x, tip.y * float(s), tip.z};
+        const int a = rig.AddBone(prefix + "_antenna_" + (s < 0 ? "L" : "R"), head, b);
+        rig.Part(a, [&](XMesh &m) {
+            AddLimb(m, b, e, 0.07f, 0.06f, 4, material);
+            AddLimb(m, e, t, 0.06f, tipRadius, 4, material);
+        });
+        bones.push_back(a);
+    }
+    return bones;
+}
+
 XModel Ant() {
     Rig rig("ant");
     const unsigned body = rig.Material(Mat(0.8f, 0.75f, 0.7f, "ant.jpg", 0.6f, 40));
@@ -244,16 +262,8 @@ XModel Ant() {
         for (int s = -1; s <= 1; s += 2) AddLimb(m, {-2.8f, 0.2f * float(s), 0.9f}, {-3.15f, 0.05f * float(s), 0.85f}, 0.1f, 0.05f, 4, leg);
     });
     rig.Part(gaster, [&](XMesh &m) { AddEllipsoid(m, {1.45f, 0, 1.25f}, {1.1f, 0.78f, 0.72f}, 8, 12, body); });
-    std::vector<int> antennae;
-    for (int s = -1; s <= 1; s += 2) {
-        const Vec3 base{-2.6f, 0.25f * float(s), 1.45f}, elbow{-2.9f, 0.55f * float(s), 2.3f}, tip{-3.9f, 0.8f * float(s), 2.1f};
-        const int a = rig.AddBone(std::string("ant_antenna_") + (s < 0 ? "L" : "R"), head, base);
-        rig.Part(a, [&](XMesh &m) {
-            AddLimb(m, base, elbow, 0.07f, 0.06f, 4, leg);
-            AddLimb(m, elbow, tip, 0.06f, 0.04f, 4, leg);
-        });
-        antennae.push_back(a);
-    }
+    const std::vector<int> antennae =
+        Antennae(rig, "ant", head, {-2.6f, 0.25f, 1.45f}, {-2.9f, 0.55f, 2.3f}, {-3.9f, 0.8f, 2.1f}, 0.04f, leg);
     const std::vector<Leg> legs = SixLegs(rig, "ant", thorax, 0.85f, 1.3f, {1.3f, 1.4f, 0.8f}, {0.9f, -1.35f, -0.4f}, 0.09f, leg);
     const Vec3 fwd{-1, 0, 0};
     rig.AddSet("wait", 2.0f, 8, [&](int b, float p) -> Quat {
@@ -286,16 +296,8 @@ XModel Bug() {
         AddEllipsoid(m, {-2.15f, 0, 0.9f}, {0.45f, 0.42f, 0.3f}, 6, 8, body);
         for (int s = -1; s <= 1; s += 2) AddEllipsoid(m, {-2.2f, 0.4f * float(s), 1.0f}, {0.12f, 0.12f, 0.12f}, 4, 6, dark);
     });
-    std::vector<int> antennae;
-    for (int s = -1; s <= 1; s += 2) {
-        const Vec3 base{-2.5f, 0.25f * float(s), 1.0f}, mid{-3.1f, 0.7f * float(s), 1.4f}, tip{-3.6f, 1.2f * float(s), 1.3f};
-        const int a = rig.AddBone(std::string("bug_antenna_") + (s < 0 ? "L" : "R"), head, base);
-        rig.Part(a, [&](XMesh &m) {
-            AddLimb(m, base, mid, 0.07f, 0.06f, 4, leg);
-            AddLimb(m, mid, tip, 0.06f, 0.05f, 4, leg);
-        });
-        antennae.push_back(a);
-    }
+    const std::vector<int> antennae =
+        Antennae(rig, "bug", head, {-2.5f, 0.25f, 1.0f}, {-3.1f, 0.7f, 1.4f}, {-3.6f, 1.2f, 1.3f}, 0.05f, leg);
     const std::vector<Leg> legs = SixLegs(rig, "bug", thorax, 0.6f, 1.6f, {0.9f, 1.0f, 0.5f}, {0.5f, -0.85f, -0.3f}, 0.1f, leg);
     const Vec3 fwd{-1, 0, 0};
     rig.AddSet("wait", 3.0f, 8, [&](int b, float p) -> Quat {

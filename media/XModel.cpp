@@ -86,15 +86,21 @@ void WriteMatrix(std::string &s, const Mat4 &m) {
     }
 }
 
-void WriteMesh(std::string &s, const XMesh &m, const std::string &pad) {
-    s += pad + "Mesh " + m.name + " {\n" + pad + " ";
-    U(s, unsigned(m.positions.size()));
+// A count and then the vectors, one a line: the layout of a mesh's positions and of its normals.
+void WriteVectors(std::string &s, const std::vector<Vec3> &v, const std::string &pad) {
+    s += pad;
+    U(s, unsigned(v.size()));
     s += ";\n";
-    for (size_t i = 0; i < m.positions.size(); ++i) {
-        s += pad + " ";
-        F(s, m.positions[i].x), s += ';', F(s, m.positions[i].y), s += ';', F(s, m.positions[i].z);
-        s += i + 1 == m.positions.size() ? ";;\n" : ";,\n";
+    for (size_t i = 0; i < v.size(); ++i) {
+        s += pad;
+        F(s, v[i].x), s += ';', F(s, v[i].y), s += ';', F(s, v[i].z);
+        s += i + 1 == v.size() ? ";;\n" : ";,\n";
     }
+}
+
+void WriteMesh(std::string &s, const XMesh &m, const std::string &pad) {
+    s += pad + "Mesh " + m.name + " {\n";
+    WriteVectors(s, m.positions, pad + " ");
     s += pad + " ";
     U(s, unsigned(m.faces.size()));
     s += ";\n";
@@ -107,14 +113,8 @@ void WriteMesh(std::string &s, const XMesh &m, const std::string &pad) {
     };
     faces();
     if (!m.normals.empty()) {
-        s += pad + " MeshNormals {\n" + pad + "  ";
-        U(s, unsigned(m.normals.size()));
-        s += ";\n";
-        for (size_t i = 0; i < m.normals.size(); ++i) {
-            s += pad + "  ";
-            F(s, m.normals[i].x), s += ';', F(s, m.normals[i].y), s += ';', F(s, m.normals[i].z);
-            s += i + 1 == m.normals.size() ? ";;\n" : ";,\n";
-        }
+        s += pad + " MeshNormals {\n";
+        WriteVectors(s, m.normals, pad + "  ");
         s += pad + "  ";
         U(s, unsigned(m.faces.size()));
         s += ";\n";
