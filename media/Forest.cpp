@@ -85,13 +85,7 @@ void AddLeafSurface(XMesh &m, unsigned mat, int nx, int ny) {
             const float z = -0.012f * x * x + 1.5f * std::sin(v * kPi);
             m.AddVertex({x, y, z}, Unit({0.024f * x, -0.1f * std::cos(v * kPi), 1}), u, 1 - v);
         }
-    const unsigned row = unsigned(nx + 1);
-    for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) {
-            const unsigned a = base + unsigned(j) * row + unsigned(i), b = a + 1, c = a + row, d = c + 1;
-            m.AddFace(a, b, c, mat);
-            m.AddFace(b, d, c, mat);
-        }
+    AddGridFaces(m, base, nx, ny, mat);
 }
 
 float LeafHalfWidth(float y) {

@@ -129,13 +129,7 @@ void AddLimb(XMesh &mesh, Vec3 a, Vec3 b, float ra, float rb, int sides, unsigne
     }
 }
 
-void AddCard(XMesh &mesh, Vec3 o, Vec3 u, Vec3 v, Vec3 normal, unsigned material, int nu, int nv) {
-    const unsigned base = unsigned(mesh.positions.size());
-    for (int j = 0; j <= nv; ++j)
-        for (int i = 0; i <= nu; ++i) {
-            const float fu = float(i) / float(nu), fv = float(j) / float(nv);
-            mesh.AddVertex(o + u * fu + v * fv, normal, fu, 1 - fv);
-        }
+void AddGridFaces(XMesh &mesh, unsigned base, int nu, int nv, unsigned material) {
     const unsigned row = unsigned(nu + 1);
     for (int j = 0; j < nv; ++j)
         for (int i = 0; i < nu; ++i) {
@@ -143,6 +137,16 @@ void AddCard(XMesh &mesh, Vec3 o, Vec3 u, Vec3 v, Vec3 normal, unsigned material
             mesh.AddFace(a, b, c, material);
             mesh.AddFace(b, d, c, material);
         }
+}
+
+void AddCard(XMesh &mesh, Vec3 o, Vec3 u, Vec3 v, Vec3 normal, unsigned material, int nu, int nv) {
+    const unsigned base = unsigned(mesh.positions.size());
+    for (int j = 0; j <= nv; ++j)
+        for (int i = 0; i <= nu; ++i) {
+            const float fu = float(i) / float(nu), fv = float(j) / float(nv);
+            mesh.AddVertex(o + u * fu + v * fv, normal, fu, 1 - fv);
+        }
+    AddGridFaces(mesh, base, nu, nv, material);
 }
 
 XMesh PolylineMesh(const std::string &name, const std::vector<Vec3> &points, Vec3 offset, unsigned material) {

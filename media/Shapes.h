@@ -22,6 +22,8 @@ void AddEllipsoid(XMesh &mesh, Vec3 c, Vec3 r, int rings, int segments, unsigned
 // Tapered cylinder between a and b with end radii ra and rb, closed at both ends.
 void AddLimb(XMesh &mesh, Vec3 a, Vec3 b, float ra, float rb, int sides, unsigned material);
 // A flat card (two-sided by having both windings) spanning origin + u*[0,1] + v*[0,1].
+// Two triangles for every cell of a grid of (nu + 1) x (nv + 1) vertices laid row by row from base.
+void AddGridFaces(XMesh &mesh, unsigned base, int nu, int nv, unsigned material);
 void AddCard(XMesh &mesh, Vec3 origin, Vec3 u, Vec3 v, Vec3 normal, unsigned material, int nu = 1, int nv = 1);
 // A polyline kept in vertex order: points first, then the same points moved by `offset`, joined
 // into a thin ribbon. Its first half of vertices is the polyline itself.
